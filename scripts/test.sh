@@ -14,4 +14,6 @@ export WINEPREFIX=$build/wineprefix WINEDEBUG=-all
 wineserver -k 2>/dev/null || true
 wineserver -p
 trap 'wineserver -k 2>/dev/null; wineserver -w 2>/dev/null || true' EXIT
+# Start Wine's background processes now, detached from the tests' output.
+wine cmd /c exit 0 >/dev/null 2>&1 </dev/null || true
 ctest --test-dir "$build" -j "$(nproc)" --output-on-failure --timeout 300 "$@"

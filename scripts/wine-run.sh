@@ -12,8 +12,14 @@ if [ -z "${RZ_WINEPREFIX:-}" ]; then
 fi
 [ -f "$RZ_WINEPREFIX/.rz-ready" ] || "$here/wine-prefix.sh" "$RZ_WINEPREFIX"
 export WINEPREFIX=$RZ_WINEPREFIX WINEDEBUG=-all
-# Wine's own noise on stderr (ALSA, fixme and err traces, loader chatter) is dropped.
-wine "$@" 2> >(grep -v -E '^(ALSA lib|[0-9a-f]{4}:(fixme|err|warn):|(fixme|err|warn):|wine: |Could not find Wine Gecko|MESA|libEGL)' >&2)
+# Wine's background processes (services, device host) started by this program inherit
+# its standard streams and outlive it; writing to files instead of the caller's pipes
+# keeps them from holding those pipes open.
+out=$(mktemp) err=$(mktemp)
+wine "$@" >"$out" 2>"$err" </dev/null
 rc=$?
-wait
+cat "$out"
+# Wine's own noise on stderr (ALSA, fixme and err traces, loader chatter) is dropped.
+grep -v -E '^(ALSA lib|[0-9a-f]{4}:(fixme|err|warn):|(fixme|err|warn):|wine: |Could not find Wine Gecko|MESA|libEGL)' "$err" >&2
+rm -f "$out" "$err"
 exit $rc
