@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cwchar>
 #include <filesystem>
 #include <fstream>
 
@@ -19,14 +20,35 @@ void MakeParent(const std::wstring& path)
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
 }
 
+constexpr const wchar_t* kPrefix = L"rzpi-";
+
+// Under Wine a library whose imports were missing stays mapped until the process ends, so
+// its file cannot be removed by the test that loaded it. Trees of test processes that
+// have ended are removed here instead; a process that no longer exists cannot be opened.
+void RemoveTreesOfEndedProcesses(const std::wstring& temp)
+{
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(temp, error)) {
+        const std::wstring name = entry.path().filename().wstring();
+        if (name.rfind(kPrefix, 0) != 0)
+            continue;
+        const DWORD pid = std::wcstoul(name.c_str() + std::wcslen(kPrefix), nullptr, 10);
+        HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+        if (process != nullptr)
+            CloseHandle(process);
+        else if (pid != 0 && GetLastError() == ERROR_INVALID_PARAMETER)
+            std::filesystem::remove_all(entry.path(), error);
+    }
+}
+
 } // namespace
 
 TestTree::TestTree()
 {
-    wchar_t temp[MAX_PATH];
-    DWORD n = GetTempPathW(MAX_PATH, temp);
-    m_root = std::wstring(temp, n) + L"rzpi-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-             std::to_wstring(g_treeCount++);
+    wchar_t buffer[MAX_PATH];
+    const std::wstring temp(buffer, GetTempPathW(MAX_PATH, buffer));
+    RemoveTreesOfEndedProcesses(temp);
+    m_root = temp + kPrefix + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(g_treeCount++);
     std::error_code ignored;
     std::filesystem::remove_all(m_root, ignored);
     EXPECT_TRUE(std::filesystem::create_directories(m_root));

@@ -14,10 +14,13 @@
 // null; "text:<t>" or any other text succeeds with that text. A key without a line, a
 // property id other than 0, or a missing file gives E_BOUNDS.
 //
-// Built as ProductInfo.dll three ways (tests/fakes/productinfo/CMakeLists.txt): the plain
-// double; one that exports nothing; one that imports productinfodep.dll, to show where its
-// dependencies are looked for. Copy the one you need to <folder>\ProductInfo.dll and write
-// <folder>\ProductInfo.txt beside it.
+// Built as ProductInfo.dll three ways (tests/fakes/productinfo/CMakeLists.txt), each in a
+// folder of its own: rz_fake_productinfo, the plain double; rz_fake_productinfo_noexport,
+// which loads but exports nothing the module calls; rz_fake_productinfo_needsdep, which
+// imports productinfodep.dll (rz_fake_productinfo_dep), to show where a library's own
+// dependencies are looked for. Copy $<TARGET_FILE:...> of the one you need to
+// <folder>\ProductInfo.dll, where the code under test looks (beside the module that holds
+// it, or a folder above), and write <folder>\ProductInfo.txt beside it.
 #include "common/guid.h"
 #include "productinfo/productinfo.h"
 #include "productinfo/productinfokeys.h"
