@@ -25,13 +25,13 @@ struct DeviceRecord {
 // Threads: every operation may be called from any thread and is serialised with the
 // others by one lock, held for the whole of a call (the first Resolve fetches and matches
 // under it), so concurrent callers see one fetch and one decision, never a part of either.
-// The lock is taken before the reporter's global lock and never with another one.
+// Under the lock only the reporter's global lock is taken (it comes last).
 class Resolver {
 public:
     enum State : int32_t {
         kNothingFetched = 0,
-        kFetched = 1,   // with no endpoint that qualifies; final but for a new Resolve
-        kMatching = 2,  // matching was left by an exception; the next Resolve matches again
+        kFetched = 1,   // no endpoint qualified: Resolve answers 0 and fetches no more
+        kMatching = 2,  // left by an exception while matching: the next Resolve matches again
         kResolved = 3,
     };
 

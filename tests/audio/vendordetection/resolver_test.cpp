@@ -43,7 +43,8 @@ std::wstring Lower(std::wstring text)
 // Id `index` of built-in list `list` (both from 0); a negative index counts from the end.
 std::wstring ListedId(size_t list, int index)
 {
-    const std::vector<std::wstring> ids = VendorDetection::SplitPatternList(VendorDetection::OemHardwareIdLists()[list].ids);
+    const std::vector<std::wstring> ids =
+        VendorDetection::SplitPatternList(VendorDetection::OemHardwareIdLists()[list].ids);
     return ids.at(index >= 0 ? index : ids.size() + index);
 }
 
@@ -84,11 +85,11 @@ TEST_F(VendorResolver, BrandIsComparedWithoutCaseAndAsAWholeString)
         const wchar_t* brand;
         VendorDetection::VendorCode code;
     } const cases[] = {
-        {L"Pextra", 1},          {L"pextra", 1},          {L"PEXTRA", 1},          {L"Pextra ", 0},
-        {L" Pextra", 0},         {L"Pext", 0},            {L"Dortune", 4},         {L"DortuneGaming", 5},
-        {L"dortunegaming", 5},   {L"Dortune Gaming", 0},  {L"Elmarsk", 7},         {L"ElmarskGeneric", 8},
-        {L"ELMARSKGENERIC", 8},  {L"ElmarskGen", 0},      {L"HaltrinGaming", 11},  {L"MorquistGaming", 17},
-        {L"Nubrek", 19},         {L"", 0},
+        {L"Pextra", 1},         {L"pextra", 1},         {L"PEXTRA", 1},        {L"Pextra ", 0},
+        {L" Pextra", 0},        {L"Pext", 0},           {L"Dortune", 4},       {L"DortuneGaming", 5},
+        {L"dortunegaming", 5},  {L"Dortune Gaming", 0}, {L"Elmarsk", 7},       {L"ElmarskGeneric", 8},
+        {L"ELMARSKGENERIC", 8}, {L"ElmarskGen", 0},     {L"HaltrinGaming", 11}, {L"MorquistGaming", 17},
+        {L"Nubrek", 19},        {L"", 0},
     };
     for (const Case& c : cases) {
         AddRender(L"speakers", kUnlistedId, c.brand);  // replaces the one of the previous case
