@@ -3,6 +3,8 @@
 #include "casmore/rerezudmodule/rerezudmodulelib/source/libraryfolder.h"
 #include "common/log.h"
 #include "common/uniqueresource.h"
+#include "productinfo/productinfo.h"
+#include "productinfo/productinfokeys.h"
 
 #include <windows.h>
 
@@ -16,23 +18,25 @@ namespace {
 
 constexpr const wchar_t* kLibraryName = L"QuellanSharedMemory.dll";
 constexpr const char* kCreateClientExport = "CreateClient";
-constexpr const wchar_t* kDefaultChannel = L"QuellanSvcScheduledIPC";
 constexpr const wchar_t* kTestExceptionVariable = L"QLSVC_SENTRY_DEBUGGER";
 
-std::string Narrow(const std::wstring& text)
+std::string Narrow(const wchar_t* text)
 {
-    const int n = WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    const int n = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
     if (n <= 1)
         return {};
     std::string narrow(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, narrow.data(), n, nullptr, nullptr);
+    WideCharToMultiByte(CP_ACP, 0, text, -1, narrow.data(), n, nullptr, nullptr);
     narrow.resize(static_cast<size_t>(n - 1));
     return narrow;
 }
 
-std::wstring ChannelName()
+std::string ChannelName()
 {
-    return kDefaultChannel;
+    // The lookup reports its own failures and gives the default then.
+    const Torvane::ProductInfoResult channel =
+        Torvane::GetProductInfoEntry(Torvane::kCrashReportChannelKey, Torvane::kDefaultCrashReportChannel);
+    return Narrow(channel.value != nullptr ? channel.value : Torvane::kDefaultCrashReportChannel);
 }
 
 // By full path only, its own dependencies searched beside it and in System32.
@@ -58,7 +62,7 @@ const std::wstring& CCrashReporter::LibraryFolder() const
 void CCrashReporter::InitLocked()
 {
     ++m_attemptsMade;
-    const std::string channel = Narrow(ChannelName());
+    const std::string channel = ChannelName();
     const std::wstring& folder = LibraryFolder();
     if (folder.empty())
         return;

@@ -90,7 +90,7 @@ TEST_F(CrashReporterTest, BreadcrumbReachesTheSiblingBesideTheLibraryAsSent)
     const auto messages = m_fake.Messages();
     ASSERT_EQ(2u, messages.size());
     EXPECT_EQ("Rerezud::CDaemonModule::Initialize()", messages[0].data);
-    EXPECT_EQ("QuellanSvcScheduledIPC", messages[0].channel);
+    EXPECT_EQ("TestChannel", messages[0].channel);  // the product-information answer
     EXPECT_EQ(0u, messages[0].flags);
     EXPECT_EQ("", messages[1].data);
     EXPECT_EQ(1, m_fake.Control().createCalls);
@@ -131,25 +131,27 @@ TEST_F(CrashReporterTest, BreadcrumbsCreateTheClientWithinThreeAttemptsNeverMore
     }
 }
 
-// Without a usable sibling the module goes on: nothing is sent, nothing is logged below
-// level 4, and an exception report tries three more times with a pause after each.
+// Without a usable sibling the module goes on: nothing is sent, nothing is logged but the
+// level-4 line of a failed initialisation, and an exception report tries three more
+// times with a pause after each.
 TEST_F(CrashReporterTest, MissingOrUnusableSiblingLeavesTheReporterSilent)
 {
     struct Case {
         const wchar_t* folder;
         LONG initialiseFailures;
+        size_t failedLines;
     };
     const Case cases[] = {
-        {L"sharedmemory-missing\\", 0},
-        {L"sharedmemory-noexport\\", 0},
-        {L"", 99},
+        {L"sharedmemory-missing\\", 0, 0},
+        {L"sharedmemory-noexport\\", 0, 0},
+        {L"", 99, 6},
     };
     for (const Case& c : cases) {
         m_fake.Reset();
         m_fake.Control().initialiseFailures = c.initialiseFailures;
         SleepRecorder sleeps;
         Rerezud::CCrashReporter reporter(RzTest::TestProgramFolder() + c.folder, sleeps.Function());
-        RzTest::LogCapture log(3);
+        RzTest::LogCapture log(4);
         for (int i = 0; i < 5; ++i)
             reporter.SendBreadcrumb("crumb");
         EXPECT_EQ(3, reporter.AttemptsMade()) << c.folder;
@@ -158,7 +160,8 @@ TEST_F(CrashReporterTest, MissingOrUnusableSiblingLeavesTheReporterSilent)
         EXPECT_EQ((Sleeps{500, 500, 500}), sleeps.Recorded()) << c.folder;
         EXPECT_FALSE(reporter.HasClient());
         EXPECT_TRUE(m_fake.Data().empty()) << c.folder;
-        EXPECT_TRUE(log.Texts().empty()) << c.folder;
+        EXPECT_EQ(std::vector<std::wstring>(c.failedLines, L"[Rerezud]-[Sentry]init client failed"), log.Texts())
+            << c.folder;
     }
 }
 
@@ -171,13 +174,7 @@ TEST_F(CrashReporterTest, FailedInitialiseUnloadsTheLibraryAndAWorkingClientKeep
     Rerezud::CCrashReporter failing = Reporter();
     failing.InitCrashReportClient();
     EXPECT_FALSE(failing.HasClient());
-    EXPECT_EQ(Strings{"[Rerezud]-[Sentry]init client failed"},
-              [&] {
-                  Strings texts;
-                  for (const auto& t : log.TextsContaining(L"[Sentry]"))
-                      texts.emplace_back(t.begin(), t.end());
-                  return texts;
-              }());
+    EXPECT_EQ(std::vector<std::wstring>{L"[Rerezud]-[Sentry]init client failed"}, log.Texts());
     EXPECT_TRUE(m_fake.UnloadAndCheckGone());
 
     RzTest::FakeSharedMemory again(FakeBesideProgram());
