@@ -2,6 +2,7 @@
 
 #include "common/report.h"
 #include "common/uniqueresource.h"
+#include "tests/daemon/recordingsink.h"
 #include "tests/support/logcapture.h"
 
 #include <gtest/gtest.h>
@@ -14,47 +15,6 @@
 #include <vector>
 
 namespace {
-
-// A copy of one record, taken inside the sink call (the texts are not ours to keep).
-struct Record {
-    int32_t kind = -1;
-    std::optional<std::wstring> id;
-    DWORD state = 0;
-    EDataFlow flow = eAll;
-    ERole role = ERole_enum_count;
-    PROPERTYKEY key{};
-};
-
-class RecordingSink : public IMMDeviceEventSink {
-public:
-    void OnMMDeviceEvent(const MMDeviceEvent& event) override
-    {
-        Record r;
-        r.kind = event.kind;
-        if (const wchar_t* id = event.DeviceId())
-            r.id = id;
-        switch (event.kind) {
-        case kEvt_DeviceStateChanged: r.state = event.stateChanged.newState; break;
-        case kEvt_DefaultDeviceChanged:
-            r.flow = event.defaultChanged.flow;
-            r.role = event.defaultChanged.role;
-            break;
-        case kEvt_PropertyValueChanged: r.key = event.propertyChanged.key; break;
-        default: break;
-        }
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_records.push_back(r);
-    }
-    std::vector<Record> Records() const
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_records;
-    }
-
-private:
-    mutable std::mutex m_mutex;
-    std::vector<Record> m_records;
-};
 
 // COM for the test's thread, in the multithreaded apartment as the host service has it.
 class ComScope {
@@ -86,7 +46,7 @@ protected:
     }
 
     ComScope m_com;
-    RecordingSink m_sink;
+    RzTest::RecordingSink m_sink;
     Daemon::CMMDeviceEventSubscriber m_subscriber;
 };
 
@@ -98,7 +58,7 @@ TEST_F(SubscriberOnSystemEnumerator, EachCallbackGivesOneRecordOfItsKindWithItsF
     EXPECT_EQ(S_OK, m_subscriber.OnDefaultDeviceChanged(eRender, eConsole, L"{0.0.0.00000000}.{d}"));
     EXPECT_EQ(S_OK, m_subscriber.OnPropertyValueChanged(L"{0.0.1.00000000}.{e}", kSomeKey));
 
-    const std::vector<Record> r = m_sink.Records();
+    const std::vector<RzTest::Record> r = m_sink.Records();
     ASSERT_EQ(5u, r.size());
     EXPECT_EQ(kEvt_DeviceStateChanged, r[0].kind);
     EXPECT_EQ(L"{0.0.0.00000000}.{a}", r[0].id);
@@ -125,7 +85,7 @@ TEST_F(SubscriberOnSystemEnumerator, NullAndEmptyIdsPassThroughUnchanged)
     EXPECT_EQ(S_OK, m_subscriber.OnDeviceStateChanged(L"", DEVICE_STATE_ACTIVE));
     EXPECT_EQ(S_OK, m_subscriber.OnPropertyValueChanged(nullptr, kSomeKey));
 
-    const std::vector<Record> r = m_sink.Records();
+    const std::vector<RzTest::Record> r = m_sink.Records();
     ASSERT_EQ(4u, r.size());
     EXPECT_EQ(kEvt_DefaultDeviceChanged, r[0].kind);
     EXPECT_EQ(eCapture, r[0].flow);
@@ -158,7 +118,7 @@ TEST_F(SubscriberOnSystemEnumerator, NothingReachesTheSinkAfterUninitialize)
 TEST_F(SubscriberOnSystemEnumerator, CanRegisterAgainAfterUninitialize)
 {
     m_subscriber.Uninitialize();
-    RecordingSink second;
+    RzTest::RecordingSink second;
     ASSERT_EQ(0, m_subscriber.Initialize(&second));
     m_subscriber.OnDeviceRemoved(L"r");
     EXPECT_TRUE(m_sink.Records().empty());
@@ -166,16 +126,19 @@ TEST_F(SubscriberOnSystemEnumerator, CanRegisterAgainAfterUninitialize)
 }
 
 // A sink call in progress on a notification thread holds Uninitialize until it returns,
-// so the owner may destroy the sink as soon as Uninitialize is back.
+// so the owner may destroy the sink as soon as Uninitialize is back. Meanwhile other
+// notifications are not held: they return at once without reaching the sink.
 TEST_F(SubscriberOnSystemEnumerator, UninitializeWaitsForASinkCallInProgress)
 {
     class BlockingSink : public IMMDeviceEventSink {
     public:
         Common::UniqueHandle entered{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
         Common::UniqueHandle release{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+        std::atomic<int> calls{0};
         std::atomic<bool> returned{false};
         void OnMMDeviceEvent(const MMDeviceEvent&) override
         {
+            ++calls;
             SetEvent(entered.Get());
             WaitForSingleObject(release.Get(), 10000);
             returned = true;
@@ -194,6 +157,11 @@ TEST_F(SubscriberOnSystemEnumerator, UninitializeWaitsForASinkCallInProgress)
     });
     Sleep(200);
     EXPECT_FALSE(uninitialized);
+    const ULONGLONG before = GetTickCount64();
+    EXPECT_EQ(S_OK, m_subscriber.OnDeviceRemoved(L"during"));
+    EXPECT_LT(GetTickCount64() - before, 5000u);
+    EXPECT_EQ(1, blocking.calls);
+
     SetEvent(blocking.release.Get());
     owner.join();
     notifier.join();
@@ -237,7 +205,7 @@ TEST(MMDeviceEventSubscriber, UninitializeWithoutInitializeDoesNothing)
 TEST(MMDeviceEventSubscriber, WithoutComItReportsTheFailedCreationAndReturnsTwo)
 {
     RzTest::LogCapture log;
-    RecordingSink sink;
+    RzTest::RecordingSink sink;
     Daemon::CMMDeviceEventSubscriber subscriber;
     ASSERT_EQ(2, subscriber.Initialize(&sink));
 
