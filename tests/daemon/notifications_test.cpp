@@ -58,6 +58,8 @@ TEST_F(SubscriberOnFakeAudio, DeliversOnThePlatformsThreadUntilUninitialize)
 
     subscriber.Uninitialize();
     EXPECT_EQ(0u, audio.RegisteredClients());
+    EXPECT_EQ(1u, subscriber.AddRef());  // whatever the platform took, it gave back
+    subscriber.Release();
     audio.FireDeviceAdded(L"late", FakeAudio::Delivery::OtherThread);
     audio.FireDeviceAdded(L"late");
     EXPECT_EQ(4u, sink.Records().size());
