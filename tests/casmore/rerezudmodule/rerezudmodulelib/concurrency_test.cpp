@@ -100,7 +100,8 @@ TEST_F(StoreConcurrencyTest, AnotherProcessReadingSeesTheOldOrTheNewFileWhole)
 
     const std::wstring eventName = L"Local\\RzListReaderStop-" + std::to_wstring(GetCurrentProcessId());
     Common::UniqueHandle stop(CreateEventW(nullptr, TRUE, FALSE, eventName.c_str()));
-    ASSERT_TRUE(stop);
+    Common::UniqueHandle ready(CreateEventW(nullptr, TRUE, FALSE, (eventName + L"-ready").c_str()));
+    ASSERT_TRUE(stop && ready);
     std::wstring command = L"\"" + HerePath(L"listreader.exe") + L"\" \"" + Path(L"render.txt") + L"\" " +
                            eventName + L" " + versionA + L" " + versionB;
     STARTUPINFOW startup{};
@@ -112,12 +113,18 @@ TEST_F(StoreConcurrencyTest, AnotherProcessReadingSeesTheOldOrTheNewFileWhole)
     Common::UniqueHandle child(process.hProcess);
     CloseHandle(process.hThread);
 
-    Sleep(300);  // let the reader start its loop
+    if (WaitForSingleObject(ready.Get(), 30000) != WAIT_OBJECT_0) {
+        TerminateProcess(child.Get(), 1);
+        FAIL() << "the reader never read the file";
+    }
     int failed = 0;
     for (int round = 0; round < 120; ++round)
         failed += store.UpdateLine(round % 2 == 0 ? L"K:headphone" : L"K:speaker", L"render.txt") ? 0 : 1;
     SetEvent(stop.Get());
-    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(child.Get(), 30000));
+    if (WaitForSingleObject(child.Get(), 30000) != WAIT_OBJECT_0) {
+        TerminateProcess(child.Get(), 1);
+        FAIL() << "the reader did not stop";
+    }
     DWORD bad = 0;
     GetExitCodeProcess(child.Get(), &bad);
     EXPECT_EQ(0u, bad);

@@ -1,6 +1,7 @@
 // Reads a list file over and over until told to stop, as another program of the product
 // would, and checks that every read sees one whole version of it.
-// Usage: listreader PATH STOP-EVENT-NAME VERSION...   Exit code: number of bad reads
+// Usage: listreader PATH EVENT-NAME VERSION...   Sets EVENT-NAME-ready after its first read
+// and stops when EVENT-NAME is set. Exit code: number of bad reads
 // (a missing file, or content equal to none of the versions), 252 when it read nothing;
 // prints "reads N bad M".
 #include <windows.h>
@@ -14,7 +15,8 @@ int wmain(int argc, wchar_t** argv)
     if (argc < 4)
         return 250;
     HANDLE stop = OpenEventW(SYNCHRONIZE, FALSE, argv[2]);
-    if (stop == nullptr)
+    HANDLE ready = OpenEventW(EVENT_MODIFY_STATE, FALSE, (std::wstring(argv[2]) + L"-ready").c_str());
+    if (stop == nullptr || ready == nullptr)
         return 251;
     std::vector<std::string> versions;
     for (int i = 3; i < argc; ++i) {
@@ -43,7 +45,8 @@ int wmain(int argc, wchar_t** argv)
         while (ReadFile(file, chunk, sizeof(chunk), &got, nullptr) && got > 0)
             bytes.append(chunk, got);
         CloseHandle(file);
-        ++reads;
+        if (++reads == 1)
+            SetEvent(ready);
         bool whole = false;
         for (const auto& v : versions)
             whole = whole || v == bytes;
