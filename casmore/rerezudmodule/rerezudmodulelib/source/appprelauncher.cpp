@@ -128,10 +128,24 @@ CAppPreLauncher::CAppPreLauncher(int delayMs, UtcClock clock) : m_delay(delayMs)
 
 CAppPreLauncher::~CAppPreLauncher()
 {
-    if (m_thread.Exists()) {
-        RequestStop();
-        m_thread.JoinFor(kDestroyJoinMs);
+    if (!m_thread.Exists())
+        return;
+    // Bounded as a whole: the thread holds the mutex while it activates, and at process
+    // exit it may have been ended while holding it.
+    const ULONGLONG end = GetTickCount64() + kDestroyJoinMs;
+    std::unique_lock<std::mutex> lock(m_mutex, std::defer_lock);
+    while (!lock.try_lock()) {
+        if (GetTickCount64() >= end)
+            break;
+        Sleep(1);
     }
+    if (lock.owns_lock()) {
+        m_stopRequested = true;
+        lock.unlock();
+        m_wake.notify_all();
+    }
+    const ULONGLONG now = GetTickCount64();
+    m_thread.JoinFor(now < end ? static_cast<DWORD>(end - now) : 0);
 }
 
 void CAppPreLauncher::Start()

@@ -63,7 +63,11 @@ BOOL CenterWindow(HWND window)
     const LONG width = rect.right - rect.left;
     const LONG height = rect.bottom - rect.top;
     const POINT position = CenteredPosition(workArea, width, height);
-    return MoveWindow(window, position.x, position.y, width, height, FALSE);
+    // MoveWindow without repainting, except that the move is handed to the window's own
+    // thread rather than waited for: the frame windows belong to another process, and a
+    // hung one must not block this thread, and with it the module's stop, for good.
+    return SetWindowPos(window, nullptr, position.x, position.y, width, height,
+                        SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW | SWP_ASYNCWINDOWPOS);
 }
 
 CAppWindowCenterer::CAppWindowCenterer(DWORD pauseMs) : m_pauseMs(pauseMs) {}

@@ -59,9 +59,10 @@ private:
 std::wstring CenterRequestEventName();
 
 // Moves the window, size unchanged, to the centre of the primary screen's work area,
-// without repainting. A maximised window is not moved. Returns the result of the move,
-// or FALSE when the window's placement, rectangle or the work area cannot be read, or
-// the placement query's result (TRUE) for a maximised window.
+// without repainting. A window of another thread is moved by that thread, without
+// waiting for it. A maximised window is not moved. Returns the result of the move (for
+// another thread's window: of handing it over), FALSE when the window's placement,
+// rectangle or the work area cannot be read, or TRUE for a maximised window.
 BOOL CenterWindow(HWND window);
 
 // Where CenterWindow puts the top-left corner of a window of the given size: centred in

@@ -32,6 +32,7 @@ std::string Describe(const RECT& r)
 
 void ExpectAt(const TestWindows& windows, size_t i, LONG x, LONG y, LONG width, LONG height)
 {
+    windows.Sync();
     EXPECT_EQ(Describe(Area(x, y, width, height)), Describe(windows.Rect(i))) << "window " << i;
 }
 
@@ -177,6 +178,29 @@ TEST_F(WindowCentringTest, CenterWindowLeavesMaximisedWindowsAndFailsForClosedOn
     const HWND closed = windows.Window(1);
     windows.Destroy(1);
     EXPECT_FALSE(Rerezud::CenterWindow(closed));
+}
+
+TEST_F(WindowCentringTest, CenterWindowDoesNotWaitForAWindowWhoseThreadIsHung)
+{
+    Common::UniqueHandle created(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    Common::UniqueHandle release(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    HWND window = nullptr;
+    std::thread owner([&] {
+        TestWindows::RegisterClasses();
+        window = CreateWindowExW(0, TestWindows::kFrameClass, L"Quellan", WS_POPUP, 3, 5, 800, 600, nullptr, nullptr,
+                                 GetModuleHandleW(nullptr), nullptr);
+        SetEvent(created.Get());
+        WaitForSingleObject(release.Get(), 3000);  // handles no messages meanwhile
+        DestroyWindow(window);
+    });
+    WaitForSingleObject(created.Get(), INFINITE);
+    ASSERT_NE(nullptr, window);
+
+    const ULONGLONG before = GetTickCount64();
+    EXPECT_TRUE(Rerezud::CenterWindow(window));
+    EXPECT_LT(GetTickCount64() - before, 1500u);
+    SetEvent(release.Get());
+    owner.join();
 }
 
 TEST_F(WindowCentringTest, StartsAndStopsRepeatedlyWithFreshEvents)

@@ -5,6 +5,7 @@ namespace RzTest {
 namespace {
 
 constexpr UINT kDestroyMessage = WM_APP + 1;
+constexpr UINT kSyncMessage = WM_APP + 2;
 
 LRESULT CALLBACK CountingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -40,6 +41,12 @@ bool Poll(DWORD timeoutMs, auto done)
 
 } // namespace
 
+void TestWindows::RegisterClasses()
+{
+    RegisterClassOnce(kFrameClass);
+    RegisterClassOnce(kOtherClass);
+}
+
 TestWindows::TestWindows(std::vector<Spec> specs)
     : m_windows(specs.size()), m_moves(new std::atomic<int>[specs.size()]),
       m_ready(CreateEventW(nullptr, TRUE, FALSE, nullptr))
@@ -59,8 +66,7 @@ TestWindows::~TestWindows()
 
 void TestWindows::Pump(std::vector<Spec> specs)
 {
-    RegisterClassOnce(kFrameClass);
-    RegisterClassOnce(kOtherClass);
+    RegisterClasses();
     for (size_t i = 0; i < specs.size(); ++i) {
         const Spec& s = specs[i];
         HWND parent = s.parent >= 0 ? m_windows[s.parent] : nullptr;
@@ -77,8 +83,9 @@ void TestWindows::Pump(std::vector<Spec> specs)
     m_threadId = GetCurrentThreadId();
     SetEvent(m_ready);
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-        if (message.hwnd == nullptr && message.message == kDestroyMessage) {
-            DestroyWindow(reinterpret_cast<HWND>(message.lParam));
+        if (message.hwnd == nullptr && (message.message == kDestroyMessage || message.message == kSyncMessage)) {
+            if (message.message == kDestroyMessage)
+                DestroyWindow(reinterpret_cast<HWND>(message.lParam));
             SetEvent(reinterpret_cast<HANDLE>(message.wParam));
             continue;
         }
@@ -114,13 +121,22 @@ bool TestWindows::WaitForTotalMoves(int count, DWORD timeoutMs) const
     return Poll(timeoutMs, [&] { return TotalMoves() >= count; });
 }
 
-void TestWindows::Destroy(size_t i)
+void TestWindows::RunOnThread(UINT message, LPARAM lParam) const
 {
     HANDLE done = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    PostThreadMessageW(m_threadId, kDestroyMessage, reinterpret_cast<WPARAM>(done),
-                       reinterpret_cast<LPARAM>(m_windows[i]));
+    PostThreadMessageW(m_threadId, message, reinterpret_cast<WPARAM>(done), lParam);
     WaitForSingleObject(done, INFINITE);
     CloseHandle(done);
+}
+
+void TestWindows::Destroy(size_t i)
+{
+    RunOnThread(kDestroyMessage, reinterpret_cast<LPARAM>(m_windows[i]));
+}
+
+void TestWindows::Sync() const
+{
+    RunOnThread(kSyncMessage, 0);
 }
 
 WorkAreaOverride::WorkAreaOverride(RECT area)

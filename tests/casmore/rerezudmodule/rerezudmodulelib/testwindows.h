@@ -10,8 +10,8 @@
 namespace RzTest {
 
 // Top-level (or child) windows owned by a thread of their own that pumps messages, so
-// that moves made from other threads (which the platform sends to the owner) complete
-// while the test blocks. Counts the moves each window is asked for.
+// that moves made from other threads (which the platform hands to the owner) complete
+// while the test blocks. Counts the moves asked of each window.
 class TestWindows {
 public:
     struct Spec {
@@ -23,6 +23,9 @@ public:
     };
     static constexpr const wchar_t* kFrameClass = L"ApplicationFrameWindow";
     static constexpr const wchar_t* kOtherClass = L"RzOtherWindowClass";
+
+    // Registers both window classes for this process (again: harmless).
+    static void RegisterClasses();
 
     explicit TestWindows(std::vector<Spec> specs);
     ~TestWindows();
@@ -39,9 +42,12 @@ public:
     bool WaitForTotalMoves(int count, DWORD timeoutMs) const;
     // Destroys window i on its thread.
     void Destroy(size_t i);
+    // Returns once the thread has handled everything sent to it so far, moves included.
+    void Sync() const;
 
 private:
     void Pump(std::vector<Spec> specs);
+    void RunOnThread(UINT message, LPARAM lParam) const;
 
     std::vector<HWND> m_windows;
     std::unique_ptr<std::atomic<int>[]> m_moves;
