@@ -39,11 +39,10 @@ public:
 
     bool HasThread() const { return m_thread.Exists(); }
 
-    // The thread's body: centres the app's windows on each request until stopped.
-    void Run();
-
 private:
     static DWORD WINAPI ThreadProc(void* self);
+    // The thread's body: centres the app's windows on each request until stopped.
+    void Run();
     void CenterAppWindows();
     void SignalStop();
 
