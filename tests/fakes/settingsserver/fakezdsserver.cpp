@@ -1,20 +1,19 @@
 #include "tests/fakes/settingsserver/fakezdsobjects.h"
 
+#include "common/guid.h"
+
 #include <gtest/gtest.h>
 #include <objbase.h>
 
 #include <algorithm>
-#include <cstdio>
 
 namespace RzFake {
 
-std::string GuidText(const GUID& g)
+std::string GuidText(const GUID& guid)
 {
-    char text[40];
-    std::snprintf(text, sizeof(text), "{%08lX-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
-                  static_cast<unsigned long>(g.Data1), g.Data2, g.Data3, g.Data4[0], g.Data4[1], g.Data4[2],
-                  g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]);
-    return text;
+    wchar_t text[Common::GUID::kTextSize];
+    Common::GUID::ToString(guid, text, Common::GUID::kTextSize);
+    return Narrow(text);
 }
 
 CFakeZdsServer::CFakeZdsServer(ZdsGeneration generation) : m_generation(generation)

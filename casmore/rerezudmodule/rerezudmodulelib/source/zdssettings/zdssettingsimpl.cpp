@@ -45,6 +45,17 @@ size_t ArrayBytes(const SAFEARRAY* array)
     return bytes;
 }
 
+// The last step of both item lookups; a failure is reported as returned.
+HRESULT ItemIn(const ComPtr<IZdsSettingsCollection>& settings, int32_t settingId, ComPtr<IZdsSettingItem>& item)
+{
+    const HRESULT hr = RZ_RETURNED_IF_FAILED(Given(settings->GetItem(settingId, item.Put()), item));
+    if (FAILED(hr)) {
+        item.Reset();
+        return hr;
+    }
+    return S_OK;
+}
+
 GUID GuidOf(const ComPtr<IZdsSettingsEntry>& entry)
 {
     GUID guid = GUID_NULL;
@@ -181,12 +192,7 @@ HRESULT CZdsSettingsImpl::GetSettingItem(int32_t settingId, ComPtr<IZdsSettingIt
     HRESULT hr = RZ_RETURNED_IF_FAILED(Given(m_server->GetGlobalSettings(settings.Put()), settings));
     if (FAILED(hr))
         return hr;
-    hr = RZ_RETURNED_IF_FAILED(Given(settings->GetItem(settingId, item.Put()), item));
-    if (FAILED(hr)) {
-        item.Reset();
-        return hr;
-    }
-    return S_OK;
+    return ItemIn(settings, settingId, item);
 }
 
 HRESULT CZdsSettingsImpl::GetEntrySettingItem(const GUID& entryGuid, int32_t settingId,
@@ -203,12 +209,7 @@ HRESULT CZdsSettingsImpl::GetEntrySettingItem(const GUID& entryGuid, int32_t set
     hr = RZ_RETURNED_IF_FAILED(Given(entry->GetSettings(settings.Put()), settings));
     if (FAILED(hr))
         return hr;
-    hr = RZ_RETURNED_IF_FAILED(Given(settings->GetItem(settingId, item.Put()), item));
-    if (FAILED(hr)) {
-        item.Reset();
-        return hr;
-    }
-    return S_OK;
+    return ItemIn(settings, settingId, item);
 }
 
 ComPtr<IZdsSettingItem> CZdsSettingsImpl::GlobalItem(int32_t index) const

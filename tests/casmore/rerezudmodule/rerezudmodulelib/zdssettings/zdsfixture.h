@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/endpoints/cominitguard.h"
 #include "casmore/rerezudmodule/rerezudmodulelib/source/zdssettings/zdssettings.h"
 #include "tests/fakes/settingsserver/fakezdsserver.h"
 #include "tests/support/failurecapture.h"
@@ -17,20 +18,6 @@ using RzFake::CFakeZdsServer;
 using RzFake::GuidText;
 using RzFake::ZdsGeneration;
 using Rerezud::ZdsBlobRecord;
-
-// The test thread in the multithreaded apartment, as the host's threads are.
-class ComApartment {
-public:
-    ComApartment() : m_hr(CoInitializeEx(nullptr, COINIT_MULTITHREADED)) {}
-    ~ComApartment()
-    {
-        if (SUCCEEDED(m_hr))
-            CoUninitialize();
-    }
-
-private:
-    HRESULT m_hr;
-};
 
 inline const wchar_t* const kClientName = L"Quellan";
 inline constexpr GUID kEntryA = {0x11111111, 0x2222, 0x3333, {0x44, 0x44, 0x55, 0x55, 0x55, 0x55, 0x55, 0x01}};
@@ -89,7 +76,8 @@ protected:
         return GuidText(entry) + "/" + std::to_string(IdOf(index));
     }
 
-    ComApartment com;
+    // The test's thread in the multithreaded apartment, as the host's threads are.
+    ComInitGuard com{CoInitializeEx(nullptr, COINIT_MULTITHREADED)};
     RzTest::FailureCapture failures;
     CFakeZdsServer server;
     std::unique_ptr<Rerezud::CZdsSettings> client;

@@ -36,7 +36,7 @@ void ExpectUnconnected(Rerezud::IZdsSettings& s)
 
 class ZdsConnection : public testing::Test {
 protected:
-    ComApartment com;
+    ComInitGuard com{CoInitializeEx(nullptr, COINIT_MULTITHREADED)};
     RzTest::FailureCapture failures;
 };
 
