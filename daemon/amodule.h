@@ -31,6 +31,9 @@ namespace Daemon {
 //
 // Requests at count 0 (Stop when not started, Uninit when not initialised) are reported
 // as error 12 and ignored, so a count never goes below 0 and nothing is released twice.
+//
+// Send requests through Daemon::IModule: a concrete module's hooks Start and Stop hide
+// the requests of the same name in its own scope.
 class AModule : public Common::CExtensible<IModule>, public IModuleHooks {
 public:
     // Slot 0 of all three interfaces: destroys nothing (see Common::IInterfaceProvider).

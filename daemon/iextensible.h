@@ -4,8 +4,8 @@
 
 namespace Daemon {
 
-// A module's second interface: its extensions by kind. Slot order is fixed (see
-// common IInterfaceProvider for the layout rules).
+// A module's second interface: its extensions by kind. Slot order is fixed (layout rules:
+// Common::IInterfaceProvider).
 class IExtensible {
 public:
     // Slot 0: deleting destructor; destroys nothing (the module's library owns it).

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 using RzTest::Journal;
@@ -153,27 +154,28 @@ TEST_F(LifecycleTest, FailingStartStopsWhatItStartedAndCountsNothing)
 {
     struct Case {
         const char* name;
-        int bStart;
+        int cStart;
         int hookStart;
         Journal expected;
     } cases[] = {
-        {"dependency B fails", 9, 0, {"A.Start", "B.Start", "A.Stop"}},
-        {"own Start fails", 0, 9, {"A.Start", "B.Start", "M.Start", "B.Stop", "A.Stop"}},
+        {"dependency C fails", 9, 0, {"A.Start", "B.Start", "C.Start", "B.Stop", "A.Stop"}},
+        {"own Start fails", 0, 9, {"A.Start", "B.Start", "C.Start", "M.Start", "C.Stop", "B.Stop", "A.Stop"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Journal local;
         RzTest::FakeDaemonHost caseHost(&local);
-        RzTest::FakeDependency a(L"A", &local), b(L"B", &local);
-        caseHost.AddModule(RzTest::TestGuid(1), &a);
-        caseHost.AddModule(RzTest::TestGuid(2), &b);
+        RzTest::FakeDependency a(L"A", &local), b(L"B", &local), cDep(L"C", &local);
         RzTest::TestModule caseModule(L"M", &local);
-        caseModule.dependencies = {{RzTest::TestGuid(1), GUID{}, nullptr, 0}, {RzTest::TestGuid(2), GUID{}, nullptr, 0}};
+        for (auto [n, d] : {std::pair{1, &a}, std::pair{2, &b}, std::pair{3, &cDep}}) {
+            caseHost.AddModule(RzTest::TestGuid(n), d);
+            caseModule.dependencies.push_back({RzTest::TestGuid(n), GUID{}, nullptr, 0});
+        }
         Daemon::IModule& cm = caseModule.Module();
         cm.SetHost(&caseHost);
         ASSERT_EQ(0, cm.Init(&manager));
         local.clear();
-        b.startResult = c.bStart;
+        cDep.startResult = c.cStart;
         caseModule.startResult = c.hookStart;
 
         EXPECT_EQ(9, cm.Start(&manager));
@@ -182,7 +184,7 @@ TEST_F(LifecycleTest, FailingStartStopsWhatItStartedAndCountsNothing)
         EXPECT_EQ(1, caseHost.notifications);  // Init's only
 
         // Nothing was counted: once the failure is gone, Start takes effect.
-        b.startResult = 0;
+        cDep.startResult = 0;
         caseModule.startResult = 0;
         EXPECT_EQ(0, cm.Start(&manager));
         EXPECT_EQ(2, cm.GetState());

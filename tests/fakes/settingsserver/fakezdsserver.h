@@ -116,6 +116,7 @@ public:
 
     // The server's own thread (in the multithreaded apartment). Run queues work and
     // waits for it; StartRaising repeats round until StopRaising; Rounds counts them.
+    // None of these may be called from the server's thread itself.
     void Run(std::function<void()> work);
     void StartRaising(std::function<void()> round);
     void StopRaising();
