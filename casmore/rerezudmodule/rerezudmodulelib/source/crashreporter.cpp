@@ -3,6 +3,7 @@
 #include "casmore/rerezudmodule/rerezudmodulelib/source/libraryfolder.h"
 #include "common/log.h"
 #include "common/uniqueresource.h"
+#include "productinfo/libraryloader.h"
 #include "productinfo/productinfo.h"
 #include "productinfo/productinfokeys.h"
 
@@ -39,12 +40,6 @@ std::string ChannelName()
     return Narrow(channel.value != nullptr ? channel.value : Torvane::kDefaultCrashReportChannel);
 }
 
-// By full path only, its own dependencies searched beside it and in System32.
-HMODULE LoadSibling(const std::wstring& path)
-{
-    return LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
-}
-
 } // namespace
 
 CCrashReporter::CCrashReporter() : m_ownFolder(true), m_sleep([](uint32_t ms) { Sleep(ms); }) {}
@@ -67,7 +62,7 @@ void CCrashReporter::InitLocked()
     if (folder.empty())
         return;
 
-    Common::UniqueHmodule library(LoadSibling(folder + kLibraryName));
+    Common::UniqueHmodule library(Torvane::LoadLibraryByFullPath((folder + kLibraryName).c_str()));
     if (!library)
         return;
     auto create = reinterpret_cast<CreateCrashReportClientFn>(
