@@ -17,6 +17,11 @@ constexpr DWORD kSafeLoadFlags = LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY
 
 } // namespace
 
+HMODULE LoadLibraryByFullPath(const wchar_t* fullPath)
+{
+    return LoadLibraryExW(fullPath, nullptr, kSafeLoadFlags);
+}
+
 CLibraryLoader::~CLibraryLoader()
 {
     for (auto& entry : m_cache)
@@ -60,7 +65,7 @@ HMODULE CLibraryLoader::LoadFromDirectoryUpward(const wchar_t* fileName, const s
         auto cached = m_cache.find(found);
         if (cached != m_cache.end())
             return cached->second;
-        Common::UniqueHmodule module(LoadLibraryExW(found.c_str(), nullptr, kSafeLoadFlags));
+        Common::UniqueHmodule module(LoadLibraryByFullPath(found.c_str()));
         if (!module)
             return nullptr;
         m_cache.emplace(found, module.Get());  // on bad_alloc the owner frees the library

@@ -9,6 +9,10 @@
 
 namespace Torvane {
 
+// Loads a library by its full path; its own imports are looked for only in its folder and
+// the system folder. Null on failure (GetLastError tells why).
+HMODULE LoadLibraryByFullPath(const wchar_t* fullPath);
+
 // Finds a library by file name in this library's folder or the nearest folder above it,
 // loads it once per full path and keeps it loaded until the loader is destroyed, which
 // frees every library it loaded. A library is loaded by its full path, and its own
