@@ -202,8 +202,10 @@ PROPVARIANT StringValue(const wchar_t* text)
     return v;
 }
 
-// Answers IsInstalled through an existing policy object.
-bool MatchesInstalled(IPolicyConfig* policy, const wchar_t* id, const wchar_t* marker, const ClassIds& ids)
+// Answers IsInstalled through an existing policy object; a failed read is reported under
+// function and answers false.
+bool MatchesInstalled(IPolicyConfig* policy, const char* function, const wchar_t* id, const wchar_t* marker,
+                      const ClassIds& ids)
 {
     Common::UniquePropVariant stored;
     for (size_t i = 0; i < ids.size(); ++i) {
@@ -211,7 +213,7 @@ bool MatchesInstalled(IPolicyConfig* policy, const wchar_t* id, const wchar_t* m
             return false;
         if (ids[i].IsZero())
             continue;
-        if (FAILED(policy->GetPropertyValue(id, kEffectsStore, kEffectSlots[i].clsidKey, stored.Put())))
+        if (Read(policy, function, id, kEffectsStore, kEffectSlots[i].clsidKey, stored) != Common::NoError)
             return false;
         wchar_t expected[260];
         if (Common::GUID::ToString(ids[i].guid, expected, 260) != Common::NoError)
@@ -220,7 +222,7 @@ bool MatchesInstalled(IPolicyConfig* policy, const wchar_t* id, const wchar_t* m
         if (v.vt != VT_LPWSTR || v.pwszVal == nullptr || !EqualsIgnoringCase(v.pwszVal, expected))
             return false;
     }
-    if (FAILED(policy->GetPropertyValue(id, kDeviceStore, ApoInstallMarkerKey, stored.Put())))
+    if (Read(policy, function, id, kDeviceStore, ApoInstallMarkerKey, stored) != Common::NoError)
         return false;
     const PROPVARIANT& v = stored.Get();
     if (marker != nullptr)
@@ -251,7 +253,7 @@ bool CApoInjector::IsInstalled(const wchar_t* endpointId, const wchar_t* marker,
         ReportNoPolicyConfig(kIsInstalled, hr);
         return false;
     }
-    return MatchesInstalled(policy.Get(), endpointId, marker, ids);
+    return MatchesInstalled(policy.Get(), kIsInstalled, endpointId, marker, ids);
 }
 
 int CApoInjector::Install(const wchar_t* endpointId, const wchar_t* marker, const std::wstring& streamClsid,
@@ -267,7 +269,7 @@ int CApoInjector::Install(const wchar_t* endpointId, const wchar_t* marker, cons
     HRESULT hr = CreatePolicyConfig(policy);
     if (FAILED(hr))
         return ReportNoPolicyConfig(kInstall, hr);
-    if (MatchesInstalled(policy.Get(), endpointId, marker, ids))
+    if (MatchesInstalled(policy.Get(), kInstall, endpointId, marker, ids))
         return Common::ReportError(kInstall, Common::AlreadyExists, L"APOs on this device are already installed");
 
     // Everything is read before the first change: a value that cannot be read must not
