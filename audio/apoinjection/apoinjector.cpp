@@ -202,32 +202,37 @@ PROPVARIANT StringValue(const wchar_t* text)
     return v;
 }
 
-// Answers IsInstalled through an existing policy object; a failed read is reported under
-// function and answers false.
-bool MatchesInstalled(IPolicyConfig* policy, const char* function, const wchar_t* id, const wchar_t* marker,
-                      const ClassIds& ids)
+// Answers IsInstalled through an existing policy object. 0 with the answer in installed,
+// or 6 (reported under function) when a read fails.
+int CheckInstalled(IPolicyConfig* policy, const char* function, const wchar_t* id, const wchar_t* marker,
+                   const ClassIds& ids, bool& installed)
 {
+    installed = false;
     Common::UniquePropVariant stored;
     for (size_t i = 0; i < ids.size(); ++i) {
         if (!ids[i].valid)
-            return false;
+            return Common::NoError;
         if (ids[i].IsZero())
             continue;
-        if (Read(policy, function, id, kEffectsStore, kEffectSlots[i].clsidKey, stored) != Common::NoError)
-            return false;
+        int rc = Read(policy, function, id, kEffectsStore, kEffectSlots[i].clsidKey, stored);
+        if (rc != Common::NoError)
+            return rc;
         wchar_t expected[260];
         if (Common::GUID::ToString(ids[i].guid, expected, 260) != Common::NoError)
-            return false;
+            return Common::NoError;
         const PROPVARIANT& v = stored.Get();
         if (v.vt != VT_LPWSTR || v.pwszVal == nullptr || !EqualsIgnoringCase(v.pwszVal, expected))
-            return false;
+            return Common::NoError;
     }
-    if (Read(policy, function, id, kDeviceStore, ApoInstallMarkerKey, stored) != Common::NoError)
-        return false;
+    int rc = Read(policy, function, id, kDeviceStore, ApoInstallMarkerKey, stored);
+    if (rc != Common::NoError)
+        return rc;
     const PROPVARIANT& v = stored.Get();
     if (marker != nullptr)
-        return v.vt == VT_LPWSTR && v.pwszVal != nullptr && EqualsIgnoringCase(v.pwszVal, marker);
-    return v.vt == VT_EMPTY || (v.vt == VT_LPWSTR && (v.pwszVal == nullptr || v.pwszVal[0] == L'\0'));
+        installed = v.vt == VT_LPWSTR && v.pwszVal != nullptr && EqualsIgnoringCase(v.pwszVal, marker);
+    else
+        installed = v.vt == VT_EMPTY || (v.vt == VT_LPWSTR && (v.pwszVal == nullptr || v.pwszVal[0] == L'\0'));
+    return Common::NoError;
 }
 
 } // namespace
@@ -253,7 +258,9 @@ bool CApoInjector::IsInstalled(const wchar_t* endpointId, const wchar_t* marker,
         ReportNoPolicyConfig(kIsInstalled, hr);
         return false;
     }
-    return MatchesInstalled(policy.Get(), kIsInstalled, endpointId, marker, ids);
+    bool installed = false;
+    return CheckInstalled(policy.Get(), kIsInstalled, endpointId, marker, ids, installed) == Common::NoError &&
+           installed;
 }
 
 int CApoInjector::Install(const wchar_t* endpointId, const wchar_t* marker, const std::wstring& streamClsid,
@@ -269,13 +276,16 @@ int CApoInjector::Install(const wchar_t* endpointId, const wchar_t* marker, cons
     HRESULT hr = CreatePolicyConfig(policy);
     if (FAILED(hr))
         return ReportNoPolicyConfig(kInstall, hr);
-    if (MatchesInstalled(policy.Get(), kInstall, endpointId, marker, ids))
-        return Common::ReportError(kInstall, Common::AlreadyExists, L"APOs on this device are already installed");
-
     // Everything is read before the first change: a value that cannot be read must not
     // become a backup of "absent", which a later Restore would write back.
+    bool installed = false;
+    int rc = CheckInstalled(policy.Get(), kInstall, endpointId, marker, ids, installed);
+    if (rc != Common::NoError)
+        return rc;
+    if (installed)
+        return Common::ReportError(kInstall, Common::AlreadyExists, L"APOs on this device are already installed");
     Common::UniquePropVariant flag;
-    int rc = Read(policy.Get(), kInstall, endpointId, kDeviceStore, ApoBackedUpFlagKey, flag);
+    rc = Read(policy.Get(), kInstall, endpointId, kDeviceStore, ApoBackedUpFlagKey, flag);
     if (rc != Common::NoError)
         return rc;
     const bool takeBackup = !IsFlagSet(flag.Get());
