@@ -84,10 +84,10 @@ bool EqualsIgnoringCase(const wchar_t* a, const wchar_t* b)
 // One expected class id as the caller gave it.
 struct ClassId {
     const wchar_t* text = nullptr;  // null: empty or absent
-    GUID guid = GUID_NULL;
+    GUID guid = {};
     bool valid = true;  // false: a text that does not read as a GUID (reported)
 
-    bool IsZero() const { return IsEqualGUID(guid, GUID_NULL); }
+    bool IsZero() const { return IsEqualGUID(guid, GUID{}); }
     // Install writes only a class id whose halves are both non-zero.
     bool IsWritable() const
     {
@@ -149,7 +149,8 @@ bool IsFlagSet(const PROPVARIANT& v) { return v.vt == VT_BOOL && v.boolVal == VA
 // are borrowed: they live in the operation's locals until Apply has returned.
 class ChangePlan {
 public:
-    // Fixed room: planning cannot fail, so nothing is left half planned.
+    // Fixed room (Install plans at most 27 writes, Restore 15): planning cannot fail, so
+    // nothing is left half planned.
     static constexpr size_t kCapacity = 32;
 
     void Add(bool store, const PROPERTYKEY& key, const PROPVARIANT& value)
@@ -163,9 +164,9 @@ public:
     // endpoint is shown on every way out.
     int Apply(IPolicyConfig* policy, const char* function, const wchar_t* id, CApoInjector::WaitFunction wait) const
     {
+        static constexpr char kVisibility[] = "IPolicyConfig::SetEndpointVisibility";
         HRESULT hr = policy->SetEndpointVisibility(id, FALSE);
-        int rc = FAILED(hr) ? ReportFailedCall(function, Common::CannotWrite, "IPolicyConfig::SetEndpointVisibility", hr)
-                            : Common::NoError;
+        int rc = FAILED(hr) ? ReportFailedCall(function, Common::CannotWrite, kVisibility, hr) : Common::NoError;
         for (size_t i = 0; rc == Common::NoError && i < m_count; ++i) {
             const Write& w = m_writes[i];
             hr = SetEndpointFxProperty(id, w.store, w.key, w.value);
@@ -176,7 +177,7 @@ public:
             wait(CApoInjector::kSettleMilliseconds);
         hr = policy->SetEndpointVisibility(id, TRUE);
         if (FAILED(hr)) {
-            int shown = ReportFailedCall(function, Common::CannotWrite, "IPolicyConfig::SetEndpointVisibility", hr);
+            int shown = ReportFailedCall(function, Common::CannotWrite, kVisibility, hr);
             if (rc == Common::NoError)
                 rc = shown;
         }
@@ -193,12 +194,41 @@ private:
     size_t m_count = 0;
 };
 
+// Values that borrow what they point to; never cleared.
 PROPVARIANT StringValue(const wchar_t* text)
 {
     PROPVARIANT v;
     PropVariantInit(&v);
     v.vt = VT_LPWSTR;
     v.pwszVal = const_cast<wchar_t*>(text);
+    return v;
+}
+
+PROPVARIANT StringVectorValue(wchar_t** texts, ULONG count)
+{
+    PROPVARIANT v;
+    PropVariantInit(&v);
+    v.vt = VT_VECTOR | VT_LPWSTR;
+    v.calpwstr.cElems = count;
+    v.calpwstr.pElems = texts;
+    return v;
+}
+
+PROPVARIANT FlagValue(bool set)
+{
+    PROPVARIANT v;
+    PropVariantInit(&v);
+    v.vt = VT_BOOL;
+    v.boolVal = set ? VARIANT_TRUE : VARIANT_FALSE;
+    return v;
+}
+
+PROPVARIANT NumberValue(ULONG number)
+{
+    PROPVARIANT v;
+    PropVariantInit(&v);
+    v.vt = VT_UI4;
+    v.ulVal = number;
     return v;
 }
 
@@ -299,22 +329,12 @@ int CApoInjector::Install(const wchar_t* endpointId, const wchar_t* marker, cons
         }
     }
 
-    PROPVARIANT backedUp;
-    PropVariantInit(&backedUp);
-    backedUp.vt = VT_BOOL;
-    backedUp.boolVal = VARIANT_TRUE;
+    const PROPVARIANT backedUp = FlagValue(true);
     wchar_t* modeList[1] = {const_cast<wchar_t*>(kDefaultProcessingMode)};
-    PROPVARIANT modes;
-    PropVariantInit(&modes);
-    modes.vt = VT_VECTOR | VT_LPWSTR;
-    modes.calpwstr.cElems = 1;
-    modes.calpwstr.pElems = modeList;
+    const PROPVARIANT modes = StringVectorValue(modeList, 1);
     std::array<PROPVARIANT, 5> clsids;
     const PROPVARIANT noPage = StringValue(L"");
-    PROPVARIANT effectsOn;
-    PropVariantInit(&effectsOn);
-    effectsOn.vt = VT_UI4;
-    effectsOn.ulVal = 0;
+    const PROPVARIANT effectsOn = NumberValue(0);
     const PROPVARIANT markerValue = StringValue(marker != nullptr ? marker : L"");
 
     ChangePlan plan;
@@ -363,10 +383,7 @@ int CApoInjector::Restore(const wchar_t* endpointId)
             return rc;
     }
 
-    PROPVARIANT notBackedUp;
-    PropVariantInit(&notBackedUp);
-    notBackedUp.vt = VT_BOOL;
-    notBackedUp.boolVal = VARIANT_FALSE;
+    const PROPVARIANT notBackedUp = FlagValue(false);
     const PROPVARIANT none = StringValue(L"none");
 
     ChangePlan plan;

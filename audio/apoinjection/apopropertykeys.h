@@ -15,7 +15,8 @@ inline constexpr PROPERTYKEY PKEY_FX_Offload_StreamEffectClsid = {kFxClsidSet, 1
 inline constexpr PROPERTYKEY PKEY_FX_Offload_ModeEffectClsid = {kFxClsidSet, 12};
 
 // Windows' processing-mode lists of the effects (effects store, string vectors).
-inline constexpr GUID kProcessingModesSet = {0xD3993A3F, 0x99C2, 0x4402, {0xB5, 0xEC, 0xA9, 0x2A, 0x03, 0x67, 0x66, 0x4B}};
+inline constexpr GUID kProcessingModesSet = {
+    0xD3993A3F, 0x99C2, 0x4402, {0xB5, 0xEC, 0xA9, 0x2A, 0x03, 0x67, 0x66, 0x4B}};
 inline constexpr PROPERTYKEY PKEY_SFX_ProcessingModes_Supported_For_Streaming = {kProcessingModesSet, 5};
 inline constexpr PROPERTYKEY PKEY_MFX_ProcessingModes_Supported_For_Streaming = {kProcessingModesSet, 6};
 inline constexpr PROPERTYKEY PKEY_EFX_ProcessingModes_Supported_For_Streaming = {kProcessingModesSet, 7};
@@ -32,7 +33,8 @@ inline constexpr wchar_t kDefaultProcessingMode[] = L"{C18E2F7E-933D-4965-B7D1-1
 
 // The product's own sets. The backup set is read by the product's other programs, so its
 // layout (which pid holds which previous value) is fixed.
-inline constexpr GUID ApoBackupPropertySet = {0x8721FF98, 0xAE1E, 0x41FC, {0x85, 0x9E, 0x17, 0xF2, 0x37, 0x0C, 0x6D, 0x76}};
+inline constexpr GUID ApoBackupPropertySet = {
+    0x8721FF98, 0xAE1E, 0x41FC, {0x85, 0x9E, 0x17, 0xF2, 0x37, 0x0C, 0x6D, 0x76}};
 // Device store, string: the identity text of the installation.
 inline constexpr PROPERTYKEY ApoInstallMarkerKey = {
     {0x337A2B74, 0xDE9C, 0x457A, {0xB2, 0xBF, 0x9E, 0x14, 0x5B, 0xB8, 0x61, 0xF4}}, 11};

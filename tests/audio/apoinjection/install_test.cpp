@@ -158,8 +158,9 @@ TEST_F(ApoInstall, NullEndpointIdIsRefusedWithoutTouchingTheStack)
     EXPECT_FALSE(injector.IsInstalled(nullptr, a.marker, a.stream, a.mode, a.endpoint, a.offloadStream,
                                       a.offloadMode));
     EXPECT_EQ(0, audio.Calls(Op::CreatePolicyConfig));
-    EXPECT_THAT(log.Texts(), ElementsAre(L"Error 6 (cannot read resource) in function ApoInjection::CApoInjector::Install",
-                                         L"Error 6 (cannot read resource) in function ApoInjection::CApoInjector::Restore"));
+    EXPECT_THAT(log.Texts(),
+                ElementsAre(L"Error 6 (cannot read resource) in function ApoInjection::CApoInjector::Install",
+                            L"Error 6 (cannot read resource) in function ApoInjection::CApoInjector::Restore"));
 }
 
 TEST_F(ApoInstall, NoPolicyConfigurationObjectTouchesNothing)

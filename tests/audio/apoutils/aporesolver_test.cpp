@@ -4,7 +4,6 @@
 #include "common/uniqueresource.h"
 #include "tests/support/logcapture.h"
 
-#include <aclapi.h>
 #include <gtest/gtest.h>
 #include <sddl.h>
 #include <windows.h>
@@ -204,8 +203,9 @@ TEST_F(ApoRegistry, NeitherRegisteredIsReportedOnceByTheInstalledLookup)
     ApoDescriptor out = Sentinel();
     EXPECT_EQ(3, APOResolver::GetSystemAPO(out));
     EXPECT_EQ(Sentinel(), out);
-    EXPECT_EQ(std::vector<std::wstring>{L"Error 3 in function APOUtils::APOResolver::GetInstalledAPOs: No APO available"},
-              log.Texts());
+    EXPECT_EQ(
+        std::vector<std::wstring>{L"Error 3 in function APOUtils::APOResolver::GetInstalledAPOs: No APO available"},
+        log.Texts());
 }
 
 TEST_F(ApoRegistry, OnlyTheRenderStreamEffectRegistrationCounts)
