@@ -75,16 +75,14 @@ HRESULT GetDeviceStringProperty(IMMDevice* device, wchar_t** text)
     if (device == nullptr || text == nullptr)
         return E_POINTER;
     Common::UniquePropVariant value;
-    HRESULT hr = GetDeviceProperty(device, kDeviceStringKey, value.Put());
-    if (FAILED(hr))
-        return hr;
-    if (HoldsText(value))
-        return CopyText(value, text);
-    hr = GetDeviceProperty(device, kDeviceStringFallbackKey, value.Put());
-    if (FAILED(hr))
-        return hr;
-    if (HoldsText(value))
-        return CopyText(value, text);
+    // Each key is read through a store opened for it; a failure ends the search.
+    for (const PROPERTYKEY& key : {kDeviceStringKey, kDeviceStringFallbackKey}) {
+        HRESULT hr = GetDeviceProperty(device, key, value.Put());
+        if (FAILED(hr))
+            return hr;
+        if (HoldsText(value))
+            return CopyText(value, text);
+    }
     *text = nullptr;
     return value.Type() == VT_EMPTY ? 1 : 0;
 }

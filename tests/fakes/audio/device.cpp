@@ -1,14 +1,12 @@
 #include "tests/fakes/audio/objects.h"
 
-#include <cstring>
-
 namespace FakeAudio {
 namespace {
 
 // One IMMDevice (with IMMEndpoint on the same object) per GetDevice, Item or default call.
-class FakeDevice : public IMMDevice, public IMMEndpoint, public TrackedObject {
+class FakeDevice : public FakeObject<IMMDevice>, public IMMEndpoint {
 public:
-    FakeDevice(Machine& machine, std::wstring id) : TrackedObject(machine, L"IMMDevice"), m_id(std::move(id))
+    FakeDevice(Machine& machine, std::wstring id) : FakeObject(machine, L"IMMDevice"), m_id(std::move(id))
     {
         SetDetail(m_id);
     }
@@ -36,21 +34,17 @@ public:
 
     HRESULT STDMETHODCALLTYPE Activate(REFIID, DWORD, PROPVARIANT*, void** out) override
     {
-        if (!Alive(L"Activate"))
-            return E_UNEXPECTED;
         if (out != nullptr)
             *out = nullptr;
-        HRESULT hr = m_machine.Enter(Op::DeviceActivate, m_id.c_str());
+        HRESULT hr = Begin(Op::DeviceActivate, m_id.c_str());
         return FAILED(hr) ? hr : E_NOINTERFACE;  // no audio clients are modelled
     }
 
     HRESULT STDMETHODCALLTYPE OpenPropertyStore(DWORD access, IPropertyStore** out) override
     {
-        if (!Alive(L"OpenPropertyStore"))
-            return E_UNEXPECTED;
         if (out != nullptr)
             *out = nullptr;
-        HRESULT hr = m_machine.Enter(Op::OpenPropertyStore, m_id.c_str());
+        HRESULT hr = Begin(Op::OpenPropertyStore, m_id.c_str());
         if (FAILED(hr))
             return hr;
         if (out == nullptr)
@@ -65,26 +59,18 @@ public:
 
     HRESULT STDMETHODCALLTYPE GetId(LPWSTR* out) override
     {
-        if (!Alive(L"GetId"))
-            return E_UNEXPECTED;
-        HRESULT hr = m_machine.Enter(Op::DeviceGetId, m_id.c_str());
+        HRESULT hr = Begin(Op::DeviceGetId, m_id.c_str());
         if (FAILED(hr))
             return hr;
         if (out == nullptr)
             return E_POINTER;
-        size_t bytes = (m_id.size() + 1) * sizeof(wchar_t);
-        *out = static_cast<LPWSTR>(CoTaskMemAlloc(bytes));
-        if (*out == nullptr)
-            return E_OUTOFMEMORY;
-        memcpy(*out, m_id.c_str(), bytes);
-        return S_OK;
+        *out = CoTaskMemCopy(m_id.c_str());
+        return *out != nullptr ? S_OK : E_OUTOFMEMORY;
     }
 
     HRESULT STDMETHODCALLTYPE GetState(DWORD* state) override
     {
-        if (!Alive(L"GetState"))
-            return E_UNEXPECTED;
-        HRESULT hr = m_machine.Enter(Op::DeviceGetState, m_id.c_str());
+        HRESULT hr = Begin(Op::DeviceGetState, m_id.c_str());
         if (FAILED(hr))
             return hr;
         if (state == nullptr)
@@ -96,9 +82,7 @@ public:
 
     HRESULT STDMETHODCALLTYPE GetDataFlow(EDataFlow* flow) override
     {
-        if (!Alive(L"GetDataFlow"))
-            return E_UNEXPECTED;
-        HRESULT hr = m_machine.Enter(Op::GetDataFlow, m_id.c_str());
+        HRESULT hr = Begin(Op::GetDataFlow, m_id.c_str());
         if (FAILED(hr))
             return hr;
         if (flow == nullptr)

@@ -3,33 +3,16 @@
 namespace FakeAudio {
 namespace {
 
-class FakeEnumerator : public IMMDeviceEnumerator, public TrackedObject {
+class FakeEnumerator : public FakeObject<IMMDeviceEnumerator> {
 public:
-    explicit FakeEnumerator(Machine& machine) : TrackedObject(machine, L"IMMDeviceEnumerator") {}
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override
-    {
-        if (out == nullptr)
-            return E_POINTER;
-        if (riid == __uuidof(IUnknown) || riid == __uuidof(IMMDeviceEnumerator)) {
-            *out = static_cast<IMMDeviceEnumerator*>(this);
-            AddRefImpl();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return AddRefImpl(); }
-    ULONG STDMETHODCALLTYPE Release() override { return ReleaseImpl(); }
+    explicit FakeEnumerator(Machine& machine) : FakeObject(machine, L"IMMDeviceEnumerator") {}
 
     HRESULT STDMETHODCALLTYPE EnumAudioEndpoints(EDataFlow flow, DWORD stateMask,
                                                  IMMDeviceCollection** out) override
     {
-        if (!Alive(L"EnumAudioEndpoints"))
-            return E_UNEXPECTED;
         if (out != nullptr)
             *out = nullptr;
-        HRESULT hr = m_machine.Enter(Op::EnumAudioEndpoints);
+        HRESULT hr = Begin(Op::EnumAudioEndpoints);
         if (FAILED(hr))
             return hr;
         if (out == nullptr)
@@ -42,12 +25,10 @@ public:
 
     HRESULT STDMETHODCALLTYPE GetDefaultAudioEndpoint(EDataFlow flow, ERole role, IMMDevice** out) override
     {
-        if (!Alive(L"GetDefaultAudioEndpoint"))
-            return E_UNEXPECTED;
         if (out != nullptr)
             *out = nullptr;
         std::wstring id = m_machine.DefaultEndpoint(flow, role);
-        HRESULT hr = m_machine.Enter(Op::GetDefaultAudioEndpoint, id.empty() ? nullptr : id.c_str());
+        HRESULT hr = Begin(Op::GetDefaultAudioEndpoint, id.empty() ? nullptr : id.c_str());
         if (FAILED(hr))
             return hr;
         if (out == nullptr)
@@ -62,11 +43,9 @@ public:
 
     HRESULT STDMETHODCALLTYPE GetDevice(LPCWSTR id, IMMDevice** out) override
     {
-        if (!Alive(L"GetDevice"))
-            return E_UNEXPECTED;
         if (out != nullptr)
             *out = nullptr;
-        HRESULT hr = m_machine.Enter(Op::GetDevice, id);
+        HRESULT hr = Begin(Op::GetDevice, id);
         if (FAILED(hr))
             return hr;
         if (id == nullptr || out == nullptr)
@@ -79,48 +58,27 @@ public:
 
     HRESULT STDMETHODCALLTYPE RegisterEndpointNotificationCallback(IMMNotificationClient* client) override
     {
-        if (!Alive(L"RegisterEndpointNotificationCallback"))
-            return E_UNEXPECTED;
-        HRESULT hr = m_machine.Enter(Op::RegisterEndpointNotificationCallback);
+        HRESULT hr = Begin(Op::RegisterEndpointNotificationCallback);
         return FAILED(hr) ? hr : m_machine.RegisterClient(client);
     }
 
     HRESULT STDMETHODCALLTYPE UnregisterEndpointNotificationCallback(IMMNotificationClient* client) override
     {
-        if (!Alive(L"UnregisterEndpointNotificationCallback"))
-            return E_UNEXPECTED;
-        HRESULT hr = m_machine.Enter(Op::UnregisterEndpointNotificationCallback);
+        HRESULT hr = Begin(Op::UnregisterEndpointNotificationCallback);
         return FAILED(hr) ? hr : m_machine.UnregisterClient(client);
     }
 };
 
-class FakeCollection : public IMMDeviceCollection, public TrackedObject {
+class FakeCollection : public FakeObject<IMMDeviceCollection> {
 public:
     FakeCollection(Machine& machine, std::vector<std::wstring> ids)
-        : TrackedObject(machine, L"IMMDeviceCollection"), m_ids(std::move(ids))
+        : FakeObject(machine, L"IMMDeviceCollection"), m_ids(std::move(ids))
     {
     }
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override
-    {
-        if (out == nullptr)
-            return E_POINTER;
-        if (riid == __uuidof(IUnknown) || riid == __uuidof(IMMDeviceCollection)) {
-            *out = static_cast<IMMDeviceCollection*>(this);
-            AddRefImpl();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return AddRefImpl(); }
-    ULONG STDMETHODCALLTYPE Release() override { return ReleaseImpl(); }
 
     HRESULT STDMETHODCALLTYPE GetCount(UINT* count) override
     {
-        if (!Alive(L"GetCount"))
-            return E_UNEXPECTED;
-        HRESULT hr = m_machine.Enter(Op::CollectionGetCount);
+        HRESULT hr = Begin(Op::CollectionGetCount);
         if (FAILED(hr))
             return hr;
         if (count == nullptr)
@@ -131,11 +89,9 @@ public:
 
     HRESULT STDMETHODCALLTYPE Item(UINT index, IMMDevice** out) override
     {
-        if (!Alive(L"Item"))
-            return E_UNEXPECTED;
         if (out != nullptr)
             *out = nullptr;
-        HRESULT hr = m_machine.Enter(Op::CollectionItem, index < m_ids.size() ? m_ids[index].c_str() : nullptr);
+        HRESULT hr = Begin(Op::CollectionItem, index < m_ids.size() ? m_ids[index].c_str() : nullptr);
         if (FAILED(hr))
             return hr;
         if (out == nullptr)

@@ -44,7 +44,9 @@
 // Threads. Class objects are found only in the apartment that registered them: the test's
 // thread and the notification thread (the MTA, so every MTA thread) are registered. Code
 // under test that runs on an STA thread of the test's own needs a
-// Machine::ThreadRegistration on that thread.
+// Machine::ThreadRegistration on that thread, ended before the machine is. Threads that
+// the code under test creates and puts into an STA of their own do not see the fake.
+// The machine does not AddRef registered notification clients (nor does Windows).
 //
 // Not modelled: audio clients (IMMDevice::Activate answers E_NOINTERFACE), writes through
 // IPropertyStore (opening for writing is refused), notifications caused by writes or model

@@ -95,6 +95,30 @@ TEST_F(FakeAudioTest, EnumeratesByFlowAndStateAndAnswersDefaultsAndIds)
     EXPECT_EQ(eRender, flow);
 }
 
+TEST_F(FakeAudioTest, TwoRenderEndpointsOneDefaultOneWhoseStoreFails)
+{
+    audio.AddEndpoint(kSpeakers, eRender).FormFactor(1).DefaultForAllRoles();
+    audio.AddEndpoint(kHeadphones, eRender).FormFactor(3);
+    audio.Fail(Op::OpenPropertyStore, E_ACCESSDENIED, {.endpoint = kHeadphones});
+
+    auto enumerator = CreateEnumerator();
+    Common::ComPtr<IMMDeviceCollection> collection;
+    ASSERT_EQ(S_OK, enumerator->EnumAudioEndpoints(eRender, DEVICE_STATE_ACTIVE, collection.Put()));
+    std::vector<HRESULT> opened;
+    for (UINT i = 0; i < 2; ++i) {
+        Common::ComPtr<IMMDevice> device;
+        Common::ComPtr<IPropertyStore> store;
+        ASSERT_EQ(S_OK, collection->Item(i, device.Put()));
+        opened.push_back(device->OpenPropertyStore(STGM_READ, store.Put()));
+    }
+    EXPECT_THAT(opened, ElementsAre(S_OK, E_ACCESSDENIED));
+    Common::ComPtr<IMMDevice> byDefault;
+    ASSERT_EQ(S_OK, enumerator->GetDefaultAudioEndpoint(eRender, eMultimedia, byDefault.Put()));
+    Common::UniqueCoTaskMemString id;
+    ASSERT_EQ(S_OK, byDefault->GetId(id.Put()));
+    EXPECT_STREQ(kSpeakers, id.Get());
+}
+
 TEST_F(FakeAudioTest, PolicyConfigReachesBothStoresAndJournalsEveryChange)
 {
     audio.AddEndpoint(kSpeakers, eRender).FormFactor(1);

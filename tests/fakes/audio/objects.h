@@ -27,8 +27,9 @@ public:
     std::wstring Describe() const;
 
 protected:
-    // False (and a problem noted) when the object's last reference is gone.
-    bool Alive(const wchar_t* method);
+    // The start of every operation: E_UNEXPECTED (and a problem noted) when the object's
+    // last reference is gone, else the call counted and its injected fault, or S_OK.
+    HRESULT Begin(Op op, const wchar_t* endpoint = nullptr, const PROPERTYKEY* key = nullptr);
     Machine& m_machine;
 
 private:
@@ -39,6 +40,28 @@ private:
 
 protected:
     void SetDetail(std::wstring detail) { m_detail = std::move(detail); }
+};
+
+// IUnknown for a fake object with one interface.
+template <typename Interface>
+class FakeObject : public Interface, public TrackedObject {
+public:
+    FakeObject(Machine& machine, const wchar_t* type) : TrackedObject(machine, type) {}
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override
+    {
+        if (out == nullptr)
+            return E_POINTER;
+        if (riid == __uuidof(IUnknown) || riid == __uuidof(Interface)) {
+            *out = static_cast<Interface*>(this);
+            AddRefImpl();
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return AddRefImpl(); }
+    ULONG STDMETHODCALLTYPE Release() override { return ReleaseImpl(); }
 };
 
 // Notes a problem when a value to be filled is not empty: Windows overwrites it unread.

@@ -4,24 +4,9 @@ namespace FakeAudio {
 
 namespace {
 
-class FakePolicyConfig : public IPolicyConfig, public TrackedObject {
+class FakePolicyConfig : public FakeObject<IPolicyConfig> {
 public:
-    explicit FakePolicyConfig(Machine& machine) : TrackedObject(machine, L"IPolicyConfig") {}
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override
-    {
-        if (out == nullptr)
-            return E_POINTER;
-        if (riid == __uuidof(IUnknown) || riid == kPolicyConfigInterfaceId) {
-            *out = static_cast<IPolicyConfig*>(this);
-            AddRefImpl();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return AddRefImpl(); }
-    ULONG STDMETHODCALLTYPE Release() override { return ReleaseImpl(); }
+    explicit FakePolicyConfig(Machine& machine) : FakeObject(machine, L"IPolicyConfig") {}
 
     HRESULT STDMETHODCALLTYPE Unused1() override { return Unused(1); }
     HRESULT STDMETHODCALLTYPE Unused2() override { return Unused(2); }
@@ -36,9 +21,7 @@ public:
     HRESULT STDMETHODCALLTYPE GetPropertyValue(PCWSTR id, BOOL fxStore, const PROPERTYKEY& key,
                                                PROPVARIANT* value) override
     {
-        if (!Alive(L"GetPropertyValue"))
-            return E_UNEXPECTED;
-        HRESULT hr = m_machine.Enter(Op::PolicyGetPropertyValue, id, &key);
+        HRESULT hr = Begin(Op::PolicyGetPropertyValue, id, &key);
         if (FAILED(hr))
             return hr;
         if (id == nullptr || value == nullptr)
@@ -57,9 +40,7 @@ public:
     HRESULT STDMETHODCALLTYPE SetPropertyValue(PCWSTR id, BOOL fxStore, const PROPERTYKEY& key,
                                                const PROPVARIANT* value) override
     {
-        if (!Alive(L"SetPropertyValue"))
-            return E_UNEXPECTED;
-        HRESULT hr = m_machine.Enter(Op::PolicySetPropertyValue, id, &key);
+        HRESULT hr = Begin(Op::PolicySetPropertyValue, id, &key);
         if (FAILED(hr))
             return hr;
         if (id == nullptr || value == nullptr)
@@ -82,9 +63,7 @@ public:
 
     HRESULT STDMETHODCALLTYPE SetEndpointVisibility(PCWSTR id, BOOL visible) override
     {
-        if (!Alive(L"SetEndpointVisibility"))
-            return E_UNEXPECTED;
-        HRESULT hr = m_machine.Enter(Op::PolicySetEndpointVisibility, id);
+        HRESULT hr = Begin(Op::PolicySetEndpointVisibility, id);
         if (FAILED(hr))
             return hr;
         if (id == nullptr)

@@ -13,34 +13,17 @@ void CheckEmptyOut(Machine& machine, const PROPVARIANT* value, const wchar_t* me
 namespace {
 
 // A read-only view of the endpoint's device store; reads see the model as it is now.
-class FakePropertyStore : public IPropertyStore, public TrackedObject {
+class FakePropertyStore : public FakeObject<IPropertyStore> {
 public:
     FakePropertyStore(Machine& machine, std::wstring id)
-        : TrackedObject(machine, L"IPropertyStore"), m_id(std::move(id))
+        : FakeObject(machine, L"IPropertyStore"), m_id(std::move(id))
     {
         SetDetail(m_id);
     }
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override
-    {
-        if (out == nullptr)
-            return E_POINTER;
-        if (riid == __uuidof(IUnknown) || riid == IID_IPropertyStore) {
-            *out = static_cast<IPropertyStore*>(this);
-            AddRefImpl();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return AddRefImpl(); }
-    ULONG STDMETHODCALLTYPE Release() override { return ReleaseImpl(); }
-
     HRESULT STDMETHODCALLTYPE GetCount(DWORD* count) override
     {
-        if (!Alive(L"GetCount"))
-            return E_UNEXPECTED;
-        HRESULT hr = m_machine.Enter(Op::StoreGetCount, m_id.c_str());
+        HRESULT hr = Begin(Op::StoreGetCount, m_id.c_str());
         if (FAILED(hr))
             return hr;
         if (count == nullptr)
@@ -54,9 +37,7 @@ public:
 
     HRESULT STDMETHODCALLTYPE GetAt(DWORD index, PROPERTYKEY* key) override
     {
-        if (!Alive(L"GetAt"))
-            return E_UNEXPECTED;
-        HRESULT hr = m_machine.Enter(Op::StoreGetAt, m_id.c_str());
+        HRESULT hr = Begin(Op::StoreGetAt, m_id.c_str());
         if (FAILED(hr))
             return hr;
         if (key == nullptr)
@@ -73,9 +54,7 @@ public:
 
     HRESULT STDMETHODCALLTYPE GetValue(REFPROPERTYKEY key, PROPVARIANT* value) override
     {
-        if (!Alive(L"GetValue"))
-            return E_UNEXPECTED;
-        HRESULT hr = m_machine.Enter(Op::StoreGetValue, m_id.c_str(), &key);
+        HRESULT hr = Begin(Op::StoreGetValue, m_id.c_str(), &key);
         if (FAILED(hr))
             return hr;
         if (value == nullptr)

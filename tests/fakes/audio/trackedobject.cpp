@@ -1,5 +1,7 @@
 #include "tests/fakes/audio/objects.h"
 
+#include <cstring>
+
 namespace FakeAudio {
 
 TrackedObject::TrackedObject(Machine& machine, const wchar_t* type) : m_machine(machine), m_type(type)
@@ -29,12 +31,14 @@ ULONG TrackedObject::ReleaseImpl()
     return left > 0 ? static_cast<ULONG>(left) : 0;
 }
 
-bool TrackedObject::Alive(const wchar_t* method)
+HRESULT TrackedObject::Begin(Op op, const wchar_t* endpoint, const PROPERTYKEY* key)
 {
-    if (m_refs > 0)
-        return true;
-    m_machine.NoteProblem(Describe() + L": " + method + L" called after its last Release");
-    return false;
+    if (m_refs <= 0) {
+        const char* name = OpName(op);
+        m_machine.NoteProblem(Describe() + L": " + std::wstring(name, name + strlen(name)) + L" called after its last Release");
+        return E_UNEXPECTED;
+    }
+    return m_machine.Enter(op, endpoint, key);
 }
 
 HRESULT STDMETHODCALLTYPE ClassFactory::QueryInterface(REFIID riid, void** out)

@@ -60,8 +60,6 @@ Value Value::Bool(bool v)
     return r;
 }
 
-namespace {
-
 wchar_t* CoTaskMemCopy(const wchar_t* text)
 {
     size_t bytes = (wcslen(text) + 1) * sizeof(wchar_t);
@@ -70,8 +68,6 @@ wchar_t* CoTaskMemCopy(const wchar_t* text)
         memcpy(copy, text, bytes);
     return copy;
 }
-
-} // namespace
 
 Value Value::Text(const wchar_t* text)
 {

@@ -37,6 +37,9 @@ private:
     PROPVARIANT m_value;
 };
 
+// A copy of the text in COM task memory (CoTaskMemFree); null when out of memory.
+wchar_t* CoTaskMemCopy(const wchar_t* text);
+
 // "{FMTID},pid", the text of a property key in journal lines and problems.
 std::wstring KeyText(const PROPERTYKEY& key);
 struct KeyLess {

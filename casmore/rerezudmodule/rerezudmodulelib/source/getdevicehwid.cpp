@@ -1,0 +1,48 @@
+#include "audio/endpoints/cominitguard.h"
+#include "audio/endpoints/endpointproperties.h"
+#include "casmore/rerezudmodule/rerezudmodulelib/source/daemonmodule.h"
+#include "common/comptr.h"
+#include "common/report.h"
+
+#include <cstdlib>
+#include <memory>
+
+namespace Rerezud {
+
+namespace {
+
+struct FreeText {
+    void operator()(wchar_t* text) const { free(text); }
+};
+
+// The hardware id as GetDeviceStringProperty copies it; null when there is none.
+std::unique_ptr<wchar_t, FreeText> ReadHardwareId(const wchar_t* endpointId)
+{
+    if (endpointId == nullptr)
+        return nullptr;
+    Common::ComPtr<IMMDeviceEnumerator> enumerator;
+    if (FAILED(CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL, __uuidof(IMMDeviceEnumerator),
+                                enumerator.PutVoid())))
+        return nullptr;
+    Common::ComPtr<IMMDevice> device;
+    if (FAILED(enumerator->GetDevice(endpointId, device.Put())))
+        return nullptr;
+    wchar_t* text = nullptr;
+    if (FAILED(GetDeviceStringProperty(device.Get(), &text)))
+        return nullptr;
+    return std::unique_ptr<wchar_t, FreeText>(text);
+}
+
+} // namespace
+
+int CDaemonModule::GetDeviceHWID(const wchar_t* endpointId, std::wstring& hardwareId)
+{
+    ComInitGuard com(CoInitialize(nullptr));
+    auto text = ReadHardwareId(endpointId);
+    if (!text)
+        return Common::ReportError("Rerezud::CDaemonModule::GetDeviceHWID", Common::SystemError, nullptr);
+    hardwareId = text.get();
+    return Common::NoError;
+}
+
+} // namespace Rerezud

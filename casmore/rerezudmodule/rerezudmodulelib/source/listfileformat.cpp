@@ -1,0 +1,71 @@
+#include "casmore/rerezudmodule/rerezudmodulelib/source/listfileformat.h"
+
+std::wstring DecodeListText(const std::string& bytes)
+{
+    std::wstring text;
+    text.reserve(bytes.size());
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+            continue;
+        text.push_back(static_cast<wchar_t>(static_cast<unsigned char>(bytes[i])));
+    }
+    return text;
+}
+
+std::vector<std::wstring> SplitListLines(const std::wstring& text)
+{
+    std::vector<std::wstring> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find(L'\n', start);
+        if (end == std::wstring::npos)
+            end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+bool EncodeListLine(const std::wstring& line, std::string& bytes)
+{
+    std::string encoded;
+    encoded.reserve(line.size() + 2);
+    for (wchar_t c : line) {
+        if (c > 255 || c == L'\r' || c == L'\n')
+            return false;
+        encoded.push_back(static_cast<char>(static_cast<unsigned char>(c)));
+    }
+    encoded += "\r\n";
+    bytes += encoded;
+    return true;
+}
+
+void AppendStoredLine(const std::wstring& line, std::string& bytes)
+{
+    for (wchar_t c : line)
+        bytes.push_back(static_cast<char>(static_cast<unsigned char>(c)));
+    bytes += "\r\n";
+}
+
+bool FindListedValue(const std::wstring& text, const std::wstring& key, std::wstring& value)
+{
+    size_t pos = 0;
+    for (;;) {
+        const size_t colon = text.find(L':', pos);
+        // Without a colon the key part reaches the end of the file, and no value follows.
+        if (colon == std::wstring::npos)
+            return false;
+        const size_t restStart = colon + 1;
+        if (restStart >= text.size())
+            return false;
+        size_t restEnd = text.find(L'\n', restStart);
+        const size_t next = restEnd == std::wstring::npos ? text.size() : restEnd + 1;
+        if (restEnd == std::wstring::npos)
+            restEnd = text.size();
+        if (text.compare(pos, colon - pos, key) == 0) {
+            value = text.substr(restStart, restEnd - restStart);
+            return true;
+        }
+        pos = next;
+    }
+}

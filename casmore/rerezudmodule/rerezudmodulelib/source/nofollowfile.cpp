@@ -1,0 +1,35 @@
+#include "casmore/rerezudmodule/rerezudmodulelib/source/nofollowfile.h"
+
+Common::UniqueFileHandle OpenNoFollow(const std::wstring& path, DWORD access, DWORD share, DWORD disposition,
+                                      OpenAs kind)
+{
+    DWORD flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
+    if (kind == OpenAs::Folder)
+        flags |= FILE_FLAG_BACKUP_SEMANTICS;
+    return Common::UniqueFileHandle(CreateFileW(path.c_str(), access, share, nullptr, disposition, flags, nullptr));
+}
+
+LinkKind LinkKindOf(HANDLE handle, const std::wstring& path)
+{
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(handle, &info))
+        return LinkKind::ReparsePoint;
+    const DWORD byName = GetFileAttributesW(WithoutTrailingSeparator(path).c_str());
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
+        (byName != INVALID_FILE_ATTRIBUTES && (byName & FILE_ATTRIBUTE_REPARSE_POINT) != 0))
+        return LinkKind::ReparsePoint;
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && info.nNumberOfLinks > 1)
+        return LinkKind::HardLink;
+    return LinkKind::None;
+}
+
+std::wstring WithoutTrailingSeparator(const std::wstring& path)
+{
+    size_t end = path.size();
+    while (end > 0 && (path[end - 1] == L'\\' || path[end - 1] == L'/'))
+        --end;
+    // "C:\" keeps its separator: "C:" alone names the drive's current folder.
+    if (end == 2 && path.size() > 2 && path[1] == L':')
+        ++end;
+    return path.substr(0, end);
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <mutex>
+#include <string>
+
+// Small text files of key-colon-value lines in one folder, shared with other processes.
+// Files are named bare ("render.txt") and resolved against the store's folder.
+class ITextFileStore {
+public:
+    virtual ~ITextFileStore() = default;
+    // Appends the line unless a line of the file already holds its key.
+    virtual void AddLine(const std::wstring& line, const std::wstring& file) = 0;
+    // Whether a line's text before its first colon equals key.
+    virtual bool Contains(const std::wstring& key, const std::wstring& file) = 0;
+    // Whether the store keeps the file from being written; no store does yet.
+    virtual bool IsReadOnly(const std::wstring& file) = 0;
+    // Replaces every line holding the line's key by the line, or appends it.
+    virtual bool UpdateLine(const std::wstring& line, const std::wstring& file);
+    // The value of the first line whose key equals key; empty when there is none.
+    virtual std::wstring GetValue(const std::wstring& file, const std::wstring& key);
+    // Whether the folder and the file name name an existing file or directory.
+    virtual bool FileExists(const std::wstring& file) = 0;
+};
+
+// The store on disk. Lines are stored verbatim, one byte per character, each followed by
+// CR LF; a line must have the form ParseEndpointLine accepts, and writes match lines by
+// the key ParseEndpointLine gives (lookups by the text before the first colon). Files
+// are opened for each call and never held between calls, sharing everything with other
+// processes. Writes refuse a folder or file that is a link (see nofollowfile.h).
+// One recursive mutex serialises all file access within the process; FileExists and the
+// folder check run without it. It is the innermost lock: nothing else is taken under it.
+class CTextFileStore : public ITextFileStore {
+public:
+    CTextFileStore() = default;
+    explicit CTextFileStore(std::wstring folder) : m_folder(std::move(folder)) {}
+
+    // The folder text, ending with a backslash: filled once by GetDataFolder right after
+    // construction and not changed afterwards.
+    std::wstring& Folder() { return m_folder; }
+
+    // Creates the folder when it is missing (throws std::filesystem::filesystem_error when
+    // it cannot). Does nothing for a line of no valid form; refuses (reported) a line with
+    // a character the format cannot keep or a file that is a link; a file that cannot be
+    // opened is left alone without a report. A file without a final line end gets one
+    // first, so that the line does not join the last one.
+    void AddLine(const std::wstring& line, const std::wstring& file) override;
+    // Creates the folder when missing (throws as AddLine does). False for a missing or
+    // unreadable file.
+    bool Contains(const std::wstring& key, const std::wstring& file) override;
+    bool IsReadOnly(const std::wstring& file) override;
+    // Writes the new content into the file name plus "_copy.txt" and moves it over the
+    // file in one step, so readers see the old or the new content and a failure leaves the
+    // old file and no copy. True once the file holds the line; false for a line of no valid
+    // form (nothing touched), and, reported, for a line the format cannot keep, a file or
+    // copy that is a link, or a failed write or move.
+    bool UpdateLine(const std::wstring& line, const std::wstring& file) override;
+    // Creates the folder when missing (throws as AddLine does). Empty for a missing or
+    // unreadable file.
+    std::wstring GetValue(const std::wstring& file, const std::wstring& key) override;
+    bool FileExists(const std::wstring& file) override;
+
+    // True when no line of the file at path holds key (a missing or unreadable file holds
+    // none). Takes no lock.
+    static bool IsKeyAbsent(const std::wstring& key, const std::wstring& path);
+
+private:
+    std::wstring m_folder;
+    std::recursive_mutex m_mutex;
+};

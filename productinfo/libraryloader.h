@@ -1,0 +1,44 @@
+#pragma once
+
+#include "common/criticalsection.h"
+
+#include <windows.h>
+
+#include <string>
+#include <unordered_map>
+
+namespace Torvane {
+
+// Loads a library by its full path; its own imports are looked for only in its folder and
+// the system folder. Null on failure (GetLastError tells why).
+HMODULE LoadLibraryByFullPath(const wchar_t* fullPath);
+
+// Finds a library by file name in this library's folder or the nearest folder above it,
+// loads it once per full path and keeps it loaded until the loader is destroyed, which
+// frees every library it loaded. A library is loaded by its full path, and its own
+// imports are looked for only in its folder and the system folder, never in the current
+// directory, the program's folder or PATH. Any thread; the search on disk runs outside
+// the lock, the cache is read and written under it.
+class CLibraryLoader {
+public:
+    CLibraryLoader() = default;
+    ~CLibraryLoader();
+    CLibraryLoader(const CLibraryLoader&) = delete;
+    CLibraryLoader& operator=(const CLibraryLoader&) = delete;
+
+    // The process's loader, created on first use and destroyed when this library unloads.
+    static CLibraryLoader& Instance();
+
+    // Searches upward from the folder of the module that holds this code. Null when that
+    // module's path cannot be read, nothing is found or the load fails; reports nothing.
+    HMODULE LoadBesideModule(const wchar_t* fileName);
+    // Searches upward from the folder of modulePath (a full path of a file). Null when
+    // nothing is found or the load fails, in which case the next call searches again.
+    HMODULE LoadFromDirectoryUpward(const wchar_t* fileName, const std::wstring& modulePath);
+
+private:
+    Common::CCriticalSection m_section;
+    std::unordered_map<std::wstring, HMODULE> m_cache;  // full path as found -> handle
+};
+
+} // namespace Torvane

@@ -1,0 +1,108 @@
+#include "casmore/rerezudmodule/rerezudmodulelib/source/datafolder.h"
+#include "casmore/rerezudmodule/rerezudmodulelib/source/textfilestore.h"
+
+#include "tests/casmore/rerezudmodule/rerezudmodulelib/listfiles.h"
+#include "tests/support/logcapture.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+// The links come from a set-up step on the Linux side (plant-links.sh): Windows code
+// cannot make them under Wine.
+namespace {
+
+const std::wstring kRoot = L"C:\\rzlinks\\";
+const std::string kVictim = "VICTIM:speaker\r\n";
+
+bool Planted()
+{
+    const DWORD link = GetFileAttributesW((kRoot + L"folderlink").c_str());
+    return link != INVALID_FILE_ATTRIBUTES && (link & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+           RzTest::Exists(kRoot + L"hard\\render.txt") && RzTest::Exists(kRoot + L"hardcopy\\render.txt_copy.txt");
+}
+
+class LinkTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!Planted())
+            GTEST_SKIP() << "needs the links that plant-links.sh makes before the tests";
+    }
+    static std::wstring Outside(const wchar_t* file) { return kRoot + L"outside\\" + file; }
+};
+
+DWORD WINAPI UnexpectedGet(HANDLE, SE_OBJECT_TYPE, SECURITY_INFORMATION, PSID*, PSID*, PACL*, PACL*,
+                           PSECURITY_DESCRIPTOR*)
+{
+    ADD_FAILURE() << "the grant read a list through a link";
+    return ERROR_ACCESS_DENIED;
+}
+
+DWORD WINAPI UnexpectedSet(HANDLE, SE_OBJECT_TYPE, SECURITY_INFORMATION, PSID, PSID, PACL, PACL)
+{
+    ADD_FAILURE() << "the grant wrote a list through a link";
+    return ERROR_ACCESS_DENIED;
+}
+
+} // namespace
+
+TEST_F(LinkTest, FolderThatIsALinkIsNeitherWrittenNorGranted)
+{
+    const std::wstring folder = kRoot + L"folderlink\\";
+    CTextFileStore store(folder);
+    RzTest::LogCapture log;
+    store.AddLine(L"ABC:speaker", L"render.txt");
+    store.AddLine(L"ABC:speaker", L"capture.txt");
+    EXPECT_FALSE(store.UpdateLine(L"VICTIM:null", L"render.txt"));
+    EXPECT_EQ(kVictim, RzTest::ReadBytes(Outside(L"render.txt")));
+    EXPECT_FALSE(RzTest::Exists(Outside(L"capture.txt")));
+    EXPECT_FALSE(RzTest::Exists(Outside(L"render.txt_copy.txt")));
+
+    FolderSecurityCalls calls;
+    calls.getSecurityInfo = UnexpectedGet;
+    calls.setSecurityInfo = UnexpectedSet;
+    GrantAuthenticatedUserPermissionsOnDirectory(folder, calls);
+
+    const auto texts = log.Texts();
+    ASSERT_EQ(4u, texts.size());
+    const std::wstring refused = L": " + folder + L" is a link; refused to write through it";
+    EXPECT_EQ(L"Error 8 in function CTextFileStore::AddLine" + refused, texts[0]);
+    EXPECT_EQ(L"Error 8 in function CTextFileStore::AddLine" + refused, texts[1]);
+    EXPECT_EQ(L"Error 8 in function CTextFileStore::UpdateLine" + refused, texts[2]);
+    EXPECT_EQ(L"Error 8 in function `anonymous-namespace'::GrantAuthenticatedUserPermissionsOnDirectory: " + folder +
+                  L" is a link; access not granted",
+              texts[3]);
+}
+
+TEST_F(LinkTest, HardLinkedListFileIsNotWritten)
+{
+    const std::wstring folder = kRoot + L"hard\\";
+    CTextFileStore store(folder);
+    RzTest::LogCapture log;
+    store.AddLine(L"ABC:speaker", L"render.txt");
+    EXPECT_FALSE(store.UpdateLine(L"VICTIM:null", L"render.txt"));
+    EXPECT_EQ(kVictim, RzTest::ReadBytes(Outside(L"victim.txt")));
+    EXPECT_FALSE(RzTest::Exists(folder + L"render.txt_copy.txt"));
+    const auto texts = log.Texts();
+    ASSERT_EQ(2u, texts.size());
+    EXPECT_EQ(L"Error 8 in function CTextFileStore::AddLine: " + folder + L"render.txt is a link; refused to write "
+              L"through it",
+              texts[0]);
+    EXPECT_EQ(0u, texts[1].find(L"Error 8 in function CTextFileStore::UpdateLine: " + folder + L"render.txt is a"));
+}
+
+TEST_F(LinkTest, HardLinkedCopyNameIsNotWritten)
+{
+    const std::wstring folder = kRoot + L"hardcopy\\";
+    CTextFileStore store(folder);
+    RzTest::LogCapture log;
+    EXPECT_FALSE(store.UpdateLine(L"ABC:null", L"render.txt"));
+    EXPECT_EQ(kVictim, RzTest::ReadBytes(Outside(L"victim2.txt")));
+    EXPECT_EQ("XYZ:speaker\r\n", RzTest::ReadBytes(folder + L"render.txt"));
+    ASSERT_EQ(1u, log.Texts().size());
+    EXPECT_EQ(L"Error 8 in function CTextFileStore::UpdateLine: " + folder +
+                  L"render.txt_copy.txt is a link; refused to write through it",
+              log.Texts()[0]);
+}

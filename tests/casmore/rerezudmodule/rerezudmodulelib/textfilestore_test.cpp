@@ -1,0 +1,283 @@
+#include "casmore/rerezudmodule/rerezudmodulelib/source/datafolder.h"
+#include "casmore/rerezudmodule/rerezudmodulelib/source/textfilestore.h"
+
+#include "tests/casmore/rerezudmodule/rerezudmodulelib/listfiles.h"
+#include "tests/support/logcapture.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+using RzTest::Exists;
+using RzTest::ReadBytes;
+using RzTest::WriteBytes;
+
+namespace {
+
+// A store on the real data folder, which the test has to itself.
+class StoreTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        GetDataFolder(store.Folder());
+        ASSERT_EQ(guard.Folder(), store.Folder());
+    }
+    std::wstring Path(const wchar_t* file) const { return guard.Folder() + file; }
+    void Put(const std::string& bytes) { WriteBytes(Path(L"render.txt"), bytes); }
+    std::optional<std::string> Render() const { return ReadBytes(Path(L"render.txt")); }
+    // Starts the file with the given bytes, or without a file for nullopt.
+    void Start(const std::optional<std::string>& bytes)
+    {
+        std::filesystem::remove(Path(L"render.txt"));
+        if (bytes)
+            Put(*bytes);
+    }
+
+    RzTest::DataFolderGuard guard;
+    CTextFileStore store;
+};
+
+constexpr std::nullopt_t kMissing = std::nullopt;
+
+} // namespace
+
+TEST_F(StoreTest, AddLineCreatesTheFolderAndWritesTheLineWithCrLf)
+{
+    std::filesystem::remove_all(guard.Folder());
+    store.AddLine(L"ABC:speaker", L"render.txt");
+    EXPECT_EQ("ABC:speaker\r\n", Render());
+    store.AddLine(L"VID_0D8C&PID_0014:microphone", L"capture.txt");
+    EXPECT_EQ("VID_0D8C&PID_0014:microphone\r\n", ReadBytes(Path(L"capture.txt")));
+}
+
+TEST_F(StoreTest, AddLineAppendsOnlyKeysNotYetStored)
+{
+    const struct {
+        std::optional<std::string> before;
+        const wchar_t* line;
+        std::optional<std::string> after;
+    } cases[] = {
+        {"ABC:speaker\r\n", L"ABC:headphone", "ABC:speaker\r\n"},
+        {"ABC:speaker x\r\n", L"ABC:speaker x", "ABC:speaker x\r\n"},
+        // A key inside another line's key is another endpoint.
+        {"ABC:speaker\r\n", L"AB:null", "ABC:speaker\r\nAB:null\r\n"},
+        {"VID_0D8C&PID_0014&MI_00:speaker\r\n", L"VID_0D8C&PID_0014:headphone",
+         "VID_0D8C&PID_0014&MI_00:speaker\r\nVID_0D8C&PID_0014:headphone\r\n"},
+        {"XAB:speaker\r\n", L"AB:null", "XAB:speaker\r\nAB:null\r\n"},
+        // Writes match the key ParseEndpointLine gives: "A:B" here.
+        {"A:speaker\r\n", L"A:B:speaker", "A:speaker\r\nA:B:speaker\r\n"},
+        {"A:B:speaker\r\n", L"A:B:null", "A:B:speaker\r\n"},
+        {kMissing, L"ABC:speaker x", "ABC:speaker x\r\n"},
+        {"", L"ABC:null", "ABC:null\r\n"},
+        // An unended last line is ended before the new one is appended.
+        {"XYZ:speaker", L"ABC:null", "XYZ:speaker\r\nABC:null\r\n"},
+        {"XYZ:speaker\r", L"ABC:null", "XYZ:speaker\r\nABC:null\r\n"},
+        {"XYZ:speaker\n", L"ABC:null", "XYZ:speaker\nABC:null\r\n"},
+        // Lines of no valid form write nothing.
+        {kMissing, L"ABC:", kMissing},
+        {kMissing, L":speaker", kMissing},
+        {kMissing, L"ABC", kMissing},
+        {"XYZ:speaker", L"ABC:-", "XYZ:speaker"},
+        // Bytes 128 to 255 are characters of those values.
+        {"\xE9:speaker\r\n", L"\u00E9:null", "\xE9:speaker\r\n"},
+        {kMissing, L"CAF\u00C9:speaker", "CAF\xC9:speaker\r\n"},
+    };
+    for (const auto& c : cases) {
+        Start(c.before);
+        store.AddLine(c.line, L"render.txt");
+        EXPECT_EQ(c.after, Render()) << testing::PrintToString(std::wstring(c.line));
+    }
+}
+
+TEST_F(StoreTest, LinesTheFormatCannotKeepAreRefusedWithAnError)
+{
+    RzTest::LogCapture log;
+    for (const wchar_t* line : {L"AB\u0100C:speaker", L"ABC:speaker\u20AC", L"ABC:speaker\r\nXYZ:null"}) {
+        log.Clear();
+        store.AddLine(line, L"render.txt");
+        EXPECT_FALSE(store.UpdateLine(line, L"render.txt"));
+        EXPECT_FALSE(Exists(Path(L"render.txt")));
+        const auto texts = log.Texts();
+        ASSERT_EQ(2u, texts.size());
+        EXPECT_EQ(L"Error 11 in function CTextFileStore::AddLine: The line holds a character above 255 or a line "
+                  L"end, which the list files cannot keep: " +
+                      std::wstring(line),
+                  texts[0]);
+        EXPECT_EQ(0u, texts[1].find(L"Error 11 in function CTextFileStore::UpdateLine: The line holds"));
+    }
+}
+
+TEST_F(StoreTest, LookupsMatchTheTextBeforeTheFirstColon)
+{
+    Put("ABC:speaker\r\nABC:headphone\r\nABCD:x\r\nLF:null\nnocolon\r\nHIDDEN:speaker\r\nA:B:speaker\r\n"
+        "\xE9:microphone\r\nLAST:headphone");
+    const struct {
+        const wchar_t* key;
+        bool listed;
+        const wchar_t* value;
+    } cases[] = {
+        {L"ABC", true, L"speaker"},  // the first of two
+        {L"ABCD", true, L"x"},
+        {L"AB", false, L""},
+        {L"abc", false, L""},
+        {L"LF", true, L"null"},
+        // A line without a colon is read with the next one as one key part.
+        {L"nocolon", false, L""},
+        {L"HIDDEN", false, L""},
+        {L"A", true, L"B:speaker"},
+        {L"A:B", false, L""},
+        {L"\u00E9", true, L"microphone"},
+        {L"LAST", true, L"headphone"},
+        {L"", false, L""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.listed, store.Contains(c.key, L"render.txt")) << testing::PrintToString(std::wstring(c.key));
+        EXPECT_EQ(c.value, store.GetValue(L"render.txt", c.key)) << testing::PrintToString(std::wstring(c.key));
+    }
+    EXPECT_FALSE(store.Contains(L"ABC", L"capture.txt"));
+    EXPECT_EQ(L"", store.GetValue(L"capture.txt", L"ABC"));
+}
+
+TEST_F(StoreTest, LookupsCreateAMissingFolder)
+{
+    std::filesystem::remove_all(guard.Folder());
+    EXPECT_FALSE(store.Contains(L"ABC", L"render.txt"));
+    EXPECT_TRUE(std::filesystem::is_directory(guard.Folder()));
+    std::filesystem::remove_all(guard.Folder());
+    EXPECT_EQ(L"", store.GetValue(L"render.txt", L"ABC"));
+    EXPECT_TRUE(std::filesystem::is_directory(guard.Folder()));
+}
+
+TEST_F(StoreTest, UpdateLineReplacesTheLinesOfTheExactKeyOrAppends)
+{
+    const struct {
+        std::optional<std::string> before;
+        const wchar_t* line;
+        bool answer;
+        std::optional<std::string> after;
+    } cases[] = {
+        {"XYZ:speaker\r\nABC:speaker\r\n", L"ABC:null", true, "XYZ:speaker\r\nABC:null\r\n"},
+        {"XYZ:speaker\r\n", L"ABC:null", true, "XYZ:speaker\r\nABC:null\r\n"},
+        {"", L"ABC:null", true, "ABC:null\r\n"},
+        {kMissing, L"ABC:null", true, "ABC:null\r\n"},
+        {"ABC:a\r\nX:b\r\nABC:c\r\n", L"ABC:null", true, "ABC:null\r\nX:b\r\nABC:null\r\n"},
+        // Other endpoints whose ids contain the key keep their lines.
+        {"ABC:speaker\r\nXAB:speaker\r\n", L"AB:null", true, "ABC:speaker\r\nXAB:speaker\r\nAB:null\r\n"},
+        {"VID_1&PID_2:speaker\r\n", L"VID_1&PID_2&MI_00:null", true,
+         "VID_1&PID_2:speaker\r\nVID_1&PID_2&MI_00:null\r\n"},
+        // Every other line is kept as it was, each ended with CR LF.
+        {"A:x\nodd\xFF\r\n\r\nB\rC:y\r\nLAST:x", L"ABC:null", true,
+         "A:x\r\nodd\xFF\r\n\r\nB\rC:y\r\nLAST:x\r\nABC:null\r\n"},
+        {"ABC:speaker\r\n", L"ABC", false, "ABC:speaker\r\n"},
+        {kMissing, L":null", false, kMissing},
+    };
+    for (const auto& c : cases) {
+        Start(c.before);
+        RzTest::LogCapture log;
+        EXPECT_EQ(c.answer, store.UpdateLine(c.line, L"render.txt")) << testing::PrintToString(std::wstring(c.line));
+        EXPECT_EQ(c.after, Render()) << testing::PrintToString(std::wstring(c.line));
+        EXPECT_FALSE(Exists(Path(L"render.txt_copy.txt")));
+        if (c.answer || c.after == kMissing) {
+            EXPECT_TRUE(log.Texts().empty());
+        }
+    }
+}
+
+TEST_F(StoreTest, UpdateLineReusesACopyLeftBehind)
+{
+    Put("XYZ:speaker\r\n");
+    WriteBytes(Path(L"render.txt_copy.txt"), std::string(5000, 'j'));
+    EXPECT_TRUE(store.UpdateLine(L"ABC:null", L"render.txt"));
+    EXPECT_EQ("XYZ:speaker\r\nABC:null\r\n", Render());
+    EXPECT_FALSE(Exists(Path(L"render.txt_copy.txt")));
+}
+
+TEST_F(StoreTest, FailedMoveKeepsTheOldFileAndLeavesNoCopy)
+{
+    Put("XYZ:speaker\r\n");
+    // An open handle keeps the platform from replacing the file.
+    HANDLE held = CreateFileW(Path(L"render.txt").c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
+                              nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+    RzTest::LogCapture log;
+    const bool answer = store.UpdateLine(L"ABC:null", L"render.txt");
+    CloseHandle(held);
+    if (answer)
+        GTEST_SKIP() << "this platform replaces a file that another handle holds open";
+    EXPECT_EQ("XYZ:speaker\r\n", Render());
+    EXPECT_FALSE(Exists(Path(L"render.txt_copy.txt")));
+    ASSERT_EQ(1u, log.Texts().size());
+    EXPECT_EQ(0u, log.Texts()[0].find(L"Error 2 in function CTextFileStore::UpdateLine: "
+                                      L"SetFileInformationByHandle(FileRenameInfo) raised error 5"));
+}
+
+TEST_F(StoreTest, CopyNameTakenByAFolderFailsWithoutTouchingTheFile)
+{
+    Put("XYZ:speaker\r\n");
+    std::filesystem::create_directory(Path(L"render.txt_copy.txt"));
+    RzTest::LogCapture log;
+    EXPECT_FALSE(store.UpdateLine(L"ABC:null", L"render.txt"));
+    EXPECT_EQ("XYZ:speaker\r\n", Render());
+    EXPECT_EQ(1u, log.Texts().size());
+}
+
+TEST_F(StoreTest, UnreadableFileReadsAsEmptyAndIsNotWritten)
+{
+    Put("ABC:speaker\r\n");
+    HANDLE exclusive = CreateFileW(Path(L"render.txt").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                   OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, exclusive);
+    RzTest::LogCapture log;
+    EXPECT_FALSE(store.Contains(L"ABC", L"render.txt"));
+    EXPECT_EQ(L"", store.GetValue(L"render.txt", L"ABC"));
+    EXPECT_TRUE(CTextFileStore::IsKeyAbsent(L"ABC", Path(L"render.txt")));
+    store.AddLine(L"XYZ:null", L"render.txt");
+    EXPECT_FALSE(store.UpdateLine(L"XYZ:null", L"render.txt"));
+    CloseHandle(exclusive);
+    EXPECT_EQ("ABC:speaker\r\n", Render());
+    EXPECT_FALSE(Exists(Path(L"render.txt_copy.txt")));
+    EXPECT_TRUE(log.Texts().empty());
+}
+
+TEST_F(StoreTest, IsKeyAbsentComparesWholeKeys)
+{
+    Put("ABC:speaker\r\nnoform\r\nA:B:x\r\n");
+    const struct {
+        const wchar_t* key;
+        bool absent;
+    } cases[] = {{L"ABC", false}, {L"AB", true}, {L"BC", true}, {L"A:B", false}, {L"A", true}, {L"noform", true}};
+    for (const auto& c : cases)
+        EXPECT_EQ(c.absent, CTextFileStore::IsKeyAbsent(c.key, Path(L"render.txt"))) << testing::PrintToString(
+                                                                                           std::wstring(c.key));
+    EXPECT_TRUE(CTextFileStore::IsKeyAbsent(L"ABC", Path(L"missing.txt")));
+}
+
+TEST_F(StoreTest, FileExistsAsksTheFolderOnly)
+{
+    Put("");
+    std::filesystem::create_directory(Path(L"sub"));
+    EXPECT_TRUE(store.FileExists(L"render.txt"));
+    EXPECT_TRUE(store.FileExists(L"sub"));
+    EXPECT_FALSE(store.FileExists(L"capture.txt"));
+    CTextFileStore noFolder;
+    EXPECT_FALSE(noFolder.FileExists(L"render.txt"));
+    EXPECT_FALSE(noFolder.FileExists(guard.Folder() + L"render.txt"));
+    EXPECT_FALSE(store.IsReadOnly(L"render.txt"));
+}
+
+TEST_F(StoreTest, InterfaceDefaultsAnswerNothing)
+{
+    struct MinimalStore : ITextFileStore {
+        void AddLine(const std::wstring&, const std::wstring&) override {}
+        bool Contains(const std::wstring&, const std::wstring&) override { return true; }
+        bool IsReadOnly(const std::wstring&) override { return true; }
+        bool FileExists(const std::wstring&) override { return true; }
+    } minimal;
+    ITextFileStore& store = minimal;
+    EXPECT_FALSE(store.UpdateLine(L"ABC:null", L"render.txt"));
+    EXPECT_EQ(L"", store.GetValue(L"render.txt", L"ABC"));
+}
