@@ -71,9 +71,7 @@ void CSmartPresetController::Initialize(VendorDetection::VendorCode vendorCode, 
 
     std::lock_guard<std::mutex> lock(m_mutex);
     m_enabled = enabled;
-    if (!smartEntry && !upload && !enabled)
-        return;
-    if (!m_settings)
+    if (!m_settings && (smartEntry || upload || enabled))
         m_settings = CreateZdsSettings(std::move(productId));
     if (m_settings && smartEntry)
         EnsureSmartEntry();
