@@ -1,6 +1,10 @@
 #pragma once
 
+#include "audio/vendordetection/vendorfeatures.h"
+
 #include <windows.h>
+
+#include <mmdeviceapi.h>
 
 #include <string>
 
@@ -19,6 +23,15 @@ public:
     // 5 (reported) when the service cannot be opened, 12 (reported) when its status cannot
     // be queried.
     static int GetAudioServiceStatus(DWORD& state, SC_HANDLE serviceManager);
+
+    // Starts the companion app with a device pop-up for the endpoint: "/device_popup", then
+    // "/render" (eRender) or "/capture" (any other flow), "/supported_device" when supported,
+    // and the endpoint id, one blank between each. The app id is the product id followed by
+    // "_r8kd41fz37hwp!App". 0 once the app was activated (S_OK); 2 (reported) when the
+    // activation manager cannot be had or the activation answers anything else; 11
+    // (reported, nothing started) for a product id that is no package name or an endpoint
+    // id that cannot stand as one argument. Initialises COM for itself; any thread.
+    static int LaunchProduct(EDataFlow flow, bool supported, const std::wstring& endpointId);
 };
 
 } // namespace Rerezud
