@@ -32,6 +32,18 @@ public:
     // (reported, nothing started) for a product id that is no package name or an endpoint
     // id that cannot stand as one argument. Initialises COM for itself; any thread.
     static int LaunchProduct(EDataFlow flow, bool supported, const std::wstring& endpointId);
+
+    // Imports the built-in device profiles of the endpoint's device into the settings
+    // server through its expert control, when the machine's maker ships that device (vendor
+    // codes 7 and 8) and the hardware id holds its USB id (upper case). Writes each profile
+    // into the temporary folder's "<product id>\QSX" as "1.qsx", "2.qsx"... and imports it;
+    // every call writes and imports them again. True only when every profile was imported;
+    // false without a report or COM call for any other device, and false after a report
+    // when the control cannot be created, an import fails (the later profiles are then
+    // neither written nor imported) or a profile file is refused; false, not reported, when
+    // the control refuses the product. Throws std::filesystem::filesystem_error when the
+    // profile folder cannot be made. Initialises COM for itself; takes no lock; any thread.
+    static bool InstallDevice(VendorDetection::VendorCode vendorCode, std::wstring hardwareId);
 };
 
 } // namespace Rerezud
