@@ -40,6 +40,25 @@ void FakeExpertControl::FailImport(size_t number, HRESULT hr)
     m_importFailure = hr;
 }
 
+void FakeExpertControl::SetCallDelay(DWORD ms)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_delayMs = ms;
+}
+
+std::vector<FakeExpertControl::Call> FakeExpertControl::Calls() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_calls;
+}
+
+DWORD FakeExpertControl::BeginCall(bool import)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_calls.push_back({import, GetCurrentThreadId()});
+    return m_delayMs;
+}
+
 std::vector<std::wstring> FakeExpertControl::Products() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -121,6 +140,8 @@ HRESULT STDMETHODCALLTYPE FakeExpertControl::LockServer(BOOL)
 
 HRESULT STDMETHODCALLTYPE FakeExpertControl::ImportDeviceFromFile(const wchar_t* path)
 {
+    if (const DWORD delay = BeginCall(true))
+        Sleep(delay);
     Import import{path != nullptr ? path : L"(null)", path != nullptr ? ReadFileBytes(path) : std::string()};
     std::lock_guard<std::mutex> lock(m_mutex);
     const size_t number = m_imports.size();
@@ -130,6 +151,8 @@ HRESULT STDMETHODCALLTYPE FakeExpertControl::ImportDeviceFromFile(const wchar_t*
 
 HRESULT STDMETHODCALLTYPE FakeExpertControl::SetProduct(const wchar_t* productId)
 {
+    if (const DWORD delay = BeginCall(false))
+        Sleep(delay);
     std::lock_guard<std::mutex> lock(m_mutex);
     m_products.push_back(productId != nullptr ? productId : L"(null)");
     return m_productResult;

@@ -22,6 +22,11 @@ public:
         std::wstring path;
         std::string bytes;  // the file's content when it was imported; empty when unreadable
     };
+    // One call of SetProduct or ImportDeviceFromFile, in the order they began.
+    struct Call {
+        bool import;  // false: SetProduct
+        DWORD threadId;
+    };
 
     FakeExpertControl() = default;
     FakeExpertControl(const FakeExpertControl&) = delete;
@@ -33,9 +38,13 @@ public:
     // The import with this 0-based number (counted over the double's life) answers hr;
     // every other import answers S_OK.
     void FailImport(size_t number, HRESULT hr);
+    // Each call of the two operations takes this long before it answers, so that calls
+    // from other threads have time to come between.
+    void SetCallDelay(DWORD ms);
 
     std::vector<std::wstring> Products() const;
     std::vector<Import> Imports() const;
+    std::vector<Call> Calls() const;
     // CreateInstance calls that handed out a control.
     int Creations() const;
     long References() const;
@@ -52,9 +61,14 @@ public:
     HRESULT STDMETHODCALLTYPE SetProduct(const wchar_t* productId) override;
 
 private:
+    // Records the call and returns the delay to wait before answering.
+    DWORD BeginCall(bool import);
+
     mutable std::mutex m_mutex;
     std::vector<std::wstring> m_products;
     std::vector<Import> m_imports;
+    std::vector<Call> m_calls;
+    DWORD m_delayMs = 0;
     HRESULT m_createResult = S_OK;
     HRESULT m_productResult = S_OK;
     size_t m_failingImport = static_cast<size_t>(-1);

@@ -42,7 +42,9 @@ public:
     // when the control cannot be created, an import fails (the later profiles are then
     // neither written nor imported) or a profile file is refused; false, not reported, when
     // the control refuses the product. Throws std::filesystem::filesystem_error when the
-    // profile folder cannot be made. Initialises COM for itself; takes no lock; any thread.
+    // profile folder cannot be made. Initialises COM for itself; any thread. Calls for the
+    // device run one at a time (they write the same files); take it under no lock of the
+    // module's.
     static bool InstallDevice(VendorDetection::VendorCode vendorCode, std::wstring hardwareId);
 };
 

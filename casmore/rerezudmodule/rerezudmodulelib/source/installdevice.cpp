@@ -12,6 +12,7 @@
 
 #include <cwchar>
 #include <iterator>
+#include <mutex>
 
 namespace Rerezud {
 
@@ -24,6 +25,11 @@ bool HasProfiledDevices(VendorDetection::VendorCode vendorCode)
 {
     return vendorCode == 7 || vendorCode == 8;
 }
+
+// Every call writes the same profile files: one call must not rewrite a file while
+// another's import reads it. Held while the expert control works; nothing under it takes
+// a lock of this module but the reporter's, which is always taken last.
+std::mutex g_profileMutex;
 
 // The expert control takes a path of at most this many characters, terminator included.
 constexpr size_t kImportPathLength = 260;
@@ -43,6 +49,7 @@ bool CDaemonModule::InstallDevice(VendorDetection::VendorCode vendorCode, std::w
     const std::wstring productId =
         Torvane::GetProductInfoEntry(Torvane::kProductIdKey, Torvane::kDefaultProductId).value;
 
+    const std::lock_guard<std::mutex> profiles(g_profileMutex);
     // Declared first so that COM ends after the control has been released.
     ComInitGuard com(CoInitialize(nullptr));
     Common::ComPtr<IZdsExpertControl> control;

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 
 using Rerezud::CDaemonModule;
 using RzFake::FakeExpertControl;
@@ -238,6 +239,48 @@ TEST_F(InstallDeviceTest, ProfilePathTooLongForTheControlIsNotImported)
     EXPECT_TRUE(control.Imports().empty());
     EXPECT_EQ(1u, log.TextsContaining(L"Error 10 in function Rerezud::CDaemonModule::InstallDevice: profile path ")
                       .size());
+}
+
+// Two endpoints of the device at once (initialisation and a notification, or two
+// notification threads): each call writes and imports both profiles without the other
+// rewriting a file in between.
+TEST(InstallDeviceConcurrently, CallsDoNotInterleave)
+{
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
+    RzTest::WriteProductInfoText(L"ProductId=Contoso.Audio\n");
+    TemporaryFolder temp(ProgramFolder() + L"tmp-" + TestName() + L"\\");
+    {
+        FakeExpertControl control;
+        control.SetCallDelay(30);
+        RzFake::ExpertControlRegistration registration(control);
+        ASSERT_EQ(S_OK, registration.Result());
+        // Threads of the multithreaded apartment, where the double is registered.
+        bool results[2] = {false, false};
+        auto install = [&](int i) {
+            if (SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) {
+                results[i] = CDaemonModule::InstallDevice(7, kHardwareId);
+                CoUninitialize();
+            }
+        };
+        std::thread first(install, 0);
+        std::thread second(install, 1);
+        first.join();
+        second.join();
+        EXPECT_TRUE(results[0]);
+        EXPECT_TRUE(results[1]);
+
+        const auto calls = control.Calls();
+        ASSERT_EQ(6u, calls.size());
+        for (size_t i = 0; i < calls.size(); ++i) {
+            EXPECT_EQ(i % 3 != 0, calls[i].import) << i;                    // product, then two imports
+            EXPECT_EQ(calls[i - i % 3].threadId, calls[i].threadId) << i;  // all from one call
+        }
+        for (const auto& import : control.Imports()) {
+            const bool first = std::filesystem::path(import.path).filename() == L"1.qsx";
+            EXPECT_EQ(Resource(first ? 108 : 109), import.bytes);
+        }
+    }
+    CoUninitialize();
 }
 
 // Both profiles as the expert control expects them: XML under QuellanSettings, CRLF line
