@@ -43,8 +43,7 @@ public:
     // neither written nor imported) or a profile file is refused; false, not reported, when
     // the control refuses the product. Throws std::filesystem::filesystem_error when the
     // profile folder cannot be made. Initialises COM for itself; any thread. Calls for the
-    // device run one at a time (they write the same files); take it under no lock of the
-    // module's.
+    // device run one at a time, as they write the same files.
     static bool InstallDevice(VendorDetection::VendorCode vendorCode, std::wstring hardwareId);
 };
 
