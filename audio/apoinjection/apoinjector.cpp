@@ -1,0 +1,403 @@
+#include "audio/apoinjection/apoinjector.h"
+
+#include "audio/apoinjection/apopropertykeys.h"
+#include "audio/endpoints/endpointproperties.h"
+#include "audio/endpoints/policyconfig.h"
+#include "common/comptr.h"
+#include "common/guid.h"
+#include "common/propvariant.h"
+#include "common/report.h"
+
+#include <windows.h>
+
+#include <array>
+#include <cstring>
+
+namespace ApoInjection {
+namespace {
+
+constexpr char kInstall[] = "ApoInjection::CApoInjector::Install";
+constexpr char kRestore[] = "ApoInjection::CApoInjector::Restore";
+constexpr char kIsInstalled[] = "ApoInjection::CApoInjector::IsInstalled";
+
+constexpr bool kEffectsStore = true;
+constexpr bool kDeviceStore = false;
+
+void SleepFor(unsigned milliseconds) { ::Sleep(milliseconds); }
+
+enum class Kind { String, StringVector, Number };
+
+// One previous value and the backup key that keeps it. Backup pids 8, 9 and 11 each keep
+// two rows; the kind tells them apart on the way back. Other programs of the product read
+// this layout from endpoints, so it stays as it is.
+struct BackupRow {
+    PROPERTYKEY endpointKey;
+    PROPERTYKEY backupKey;
+    Kind kind;
+    bool store;
+};
+
+constexpr std::array<BackupRow, 13> kBackupRows = {{
+    {PKEY_FX_StreamEffectClsid, BackupKey(5), Kind::String, kEffectsStore},
+    {PKEY_FX_ModeEffectClsid, BackupKey(6), Kind::String, kEffectsStore},
+    {PKEY_FX_EndpointEffectClsid, BackupKey(7), Kind::String, kEffectsStore},
+    {PKEY_FX_Offload_StreamEffectClsid, BackupKey(8), Kind::String, kEffectsStore},
+    {PKEY_FX_Offload_ModeEffectClsid, BackupKey(9), Kind::String, kEffectsStore},
+    {PKEY_FX_UserInterfaceClsid, BackupKey(3), Kind::String, kEffectsStore},
+    {PKEY_SFX_ProcessingModes_Supported_For_Streaming, BackupKey(8), Kind::StringVector, kEffectsStore},
+    {PKEY_MFX_ProcessingModes_Supported_For_Streaming, BackupKey(9), Kind::StringVector, kEffectsStore},
+    {PKEY_EFX_ProcessingModes_Supported_For_Streaming, BackupKey(10), Kind::StringVector, kEffectsStore},
+    {PKEY_SFX_Offload_ProcessingModes_Supported_For_Streaming, BackupKey(11), Kind::StringVector, kEffectsStore},
+    {PKEY_MFX_Offload_ProcessingModes_Supported_For_Streaming, BackupKey(12), Kind::StringVector, kEffectsStore},
+    {kAudioEndpointDisableSysFx, BackupKey(11), Kind::Number, kEffectsStore},
+    {ApoInstallMarkerKey, BackupKey(12), Kind::String, kDeviceStore},
+}};
+
+// The class-id keys in argument order, each with the processing-mode list of its effect.
+struct EffectSlot {
+    PROPERTYKEY clsidKey;
+    PROPERTYKEY modesKey;
+};
+constexpr std::array<EffectSlot, 5> kEffectSlots = {{
+    {PKEY_FX_StreamEffectClsid, PKEY_SFX_ProcessingModes_Supported_For_Streaming},
+    {PKEY_FX_ModeEffectClsid, PKEY_MFX_ProcessingModes_Supported_For_Streaming},
+    {PKEY_FX_EndpointEffectClsid, PKEY_EFX_ProcessingModes_Supported_For_Streaming},
+    {PKEY_FX_Offload_StreamEffectClsid, PKEY_SFX_Offload_ProcessingModes_Supported_For_Streaming},
+    {PKEY_FX_Offload_ModeEffectClsid, PKEY_MFX_Offload_ProcessingModes_Supported_For_Streaming},
+}};
+
+bool IsOfKind(const PROPVARIANT& v, Kind kind)
+{
+    switch (kind) {
+    case Kind::String: return v.vt == VT_LPWSTR && v.pwszVal != nullptr;
+    case Kind::StringVector: return v.vt == (VT_VECTOR | VT_LPWSTR) && v.calpwstr.pElems != nullptr;
+    case Kind::Number: return v.vt == VT_UI4;
+    }
+    return false;
+}
+
+bool EqualsIgnoringCase(const wchar_t* a, const wchar_t* b)
+{
+    return CompareStringOrdinal(a, -1, b, -1, TRUE) == CSTR_EQUAL;
+}
+
+// One expected class id as the caller gave it.
+struct ClassId {
+    const wchar_t* text = nullptr;  // null: empty or absent
+    GUID guid = {};
+    bool valid = true;  // false: a text that does not read as a GUID (reported)
+
+    bool IsZero() const { return IsEqualGUID(guid, GUID{}); }
+    // Install writes only a class id whose halves are both non-zero.
+    bool IsWritable() const
+    {
+        static constexpr unsigned char kZero[8] = {};
+        return text != nullptr && valid && std::memcmp(&guid, kZero, 8) != 0 &&
+               std::memcmp(guid.Data4, kZero, 8) != 0;
+    }
+};
+
+using ClassIds = std::array<ClassId, 5>;
+
+ClassIds ParseClassIds(const std::wstring& stream, const std::wstring& mode, const std::wstring& endpoint,
+                       const std::optional<std::wstring>& offloadStream,
+                       const std::optional<std::wstring>& offloadMode)
+{
+    const std::wstring* texts[5] = {&stream, &mode, &endpoint, offloadStream ? &*offloadStream : nullptr,
+                                    offloadMode ? &*offloadMode : nullptr};
+    ClassIds ids;
+    for (size_t i = 0; i < ids.size(); ++i) {
+        if (texts[i] == nullptr || texts[i]->empty())
+            continue;
+        ids[i].text = texts[i]->c_str();
+        ids[i].valid = Common::GUID::StringToGuid(ids[i].text, ids[i].guid) == Common::NoError;
+    }
+    return ids;
+}
+
+HRESULT CreatePolicyConfig(Common::ComPtr<IPolicyConfig>& policy)
+{
+    return CoCreateInstance(kPolicyConfigClassId, nullptr, CLSCTX_ALL, kPolicyConfigInterfaceId, policy.PutVoid());
+}
+
+int ReportFailedCall(const char* function, int code, const char* call, HRESULT hr)
+{
+    return Common::ReportError(function, code, L"%S returned 0x%08X (%s)", call, static_cast<unsigned>(hr),
+                               Common::HResultText(hr));
+}
+
+int ReportNoPolicyConfig(const char* function, HRESULT hr)
+{
+    return ReportFailedCall(function, Common::Unavailable, "CoCreateInstance(PolicyConfig)", hr);
+}
+
+// Reads one property; a failure is reported under function with code 6.
+int Read(IPolicyConfig* policy, const char* function, const wchar_t* id, bool store, const PROPERTYKEY& key,
+         Common::UniquePropVariant& value)
+{
+    HRESULT hr = policy->GetPropertyValue(id, store, key, value.Put());
+    if (FAILED(hr)) {
+        value.Reset();
+        return ReportFailedCall(function, Common::CannotRead, "IPolicyConfig::GetPropertyValue", hr);
+    }
+    return Common::NoError;
+}
+
+bool IsFlagSet(const PROPVARIANT& v) { return v.vt == VT_BOOL && v.boolVal == VARIANT_TRUE; }
+
+// The changes of one operation, planned in full before the endpoint is touched. Values
+// are borrowed: they live in the operation's locals until Apply has returned.
+class ChangePlan {
+public:
+    // Fixed room (Install plans at most 27 writes, Restore 15): planning cannot fail, so
+    // nothing is left half planned.
+    static constexpr size_t kCapacity = 32;
+
+    void Add(bool store, const PROPERTYKEY& key, const PROPVARIANT& value)
+    {
+        if (m_count < kCapacity)
+            m_writes[m_count++] = {store, key, &value};
+    }
+
+    // Hides the endpoint, writes in order and shows it again, after the settle wait when
+    // every write went through. The first failure is reported and ends the writing; the
+    // endpoint is shown on every way out.
+    int Apply(IPolicyConfig* policy, const char* function, const wchar_t* id, CApoInjector::WaitFunction wait) const
+    {
+        static constexpr char kVisibility[] = "IPolicyConfig::SetEndpointVisibility";
+        HRESULT hr = policy->SetEndpointVisibility(id, FALSE);
+        int rc = FAILED(hr) ? ReportFailedCall(function, Common::CannotWrite, kVisibility, hr) : Common::NoError;
+        for (size_t i = 0; rc == Common::NoError && i < m_count; ++i) {
+            const Write& w = m_writes[i];
+            hr = SetEndpointFxProperty(id, w.store, w.key, w.value);
+            if (FAILED(hr))
+                rc = ReportFailedCall(function, Common::CannotWrite, "SetEndpointFxProperty", hr);
+        }
+        if (rc == Common::NoError)
+            wait(CApoInjector::kSettleMilliseconds);
+        hr = policy->SetEndpointVisibility(id, TRUE);
+        if (FAILED(hr)) {
+            int shown = ReportFailedCall(function, Common::CannotWrite, kVisibility, hr);
+            if (rc == Common::NoError)
+                rc = shown;
+        }
+        return rc;
+    }
+
+private:
+    struct Write {
+        bool store;
+        PROPERTYKEY key;
+        const PROPVARIANT* value;
+    };
+    std::array<Write, kCapacity> m_writes{};
+    size_t m_count = 0;
+};
+
+// Values that borrow what they point to; never cleared.
+PROPVARIANT StringValue(const wchar_t* text)
+{
+    PROPVARIANT v;
+    PropVariantInit(&v);
+    v.vt = VT_LPWSTR;
+    v.pwszVal = const_cast<wchar_t*>(text);
+    return v;
+}
+
+PROPVARIANT StringVectorValue(wchar_t** texts, ULONG count)
+{
+    PROPVARIANT v;
+    PropVariantInit(&v);
+    v.vt = VT_VECTOR | VT_LPWSTR;
+    v.calpwstr.cElems = count;
+    v.calpwstr.pElems = texts;
+    return v;
+}
+
+PROPVARIANT FlagValue(bool set)
+{
+    PROPVARIANT v;
+    PropVariantInit(&v);
+    v.vt = VT_BOOL;
+    v.boolVal = set ? VARIANT_TRUE : VARIANT_FALSE;
+    return v;
+}
+
+PROPVARIANT NumberValue(ULONG number)
+{
+    PROPVARIANT v;
+    PropVariantInit(&v);
+    v.vt = VT_UI4;
+    v.ulVal = number;
+    return v;
+}
+
+// Answers IsInstalled through an existing policy object. 0 with the answer in installed,
+// or 6 (reported under function) when a read fails.
+int CheckInstalled(IPolicyConfig* policy, const char* function, const wchar_t* id, const wchar_t* marker,
+                   const ClassIds& ids, bool& installed)
+{
+    installed = false;
+    Common::UniquePropVariant stored;
+    for (size_t i = 0; i < ids.size(); ++i) {
+        if (!ids[i].valid)
+            return Common::NoError;
+        if (ids[i].IsZero())
+            continue;
+        int rc = Read(policy, function, id, kEffectsStore, kEffectSlots[i].clsidKey, stored);
+        if (rc != Common::NoError)
+            return rc;
+        wchar_t expected[260];
+        if (Common::GUID::ToString(ids[i].guid, expected, 260) != Common::NoError)
+            return Common::NoError;
+        const PROPVARIANT& v = stored.Get();
+        if (v.vt != VT_LPWSTR || v.pwszVal == nullptr || !EqualsIgnoringCase(v.pwszVal, expected))
+            return Common::NoError;
+    }
+    int rc = Read(policy, function, id, kDeviceStore, ApoInstallMarkerKey, stored);
+    if (rc != Common::NoError)
+        return rc;
+    const PROPVARIANT& v = stored.Get();
+    if (marker != nullptr)
+        installed = v.vt == VT_LPWSTR && v.pwszVal != nullptr && EqualsIgnoringCase(v.pwszVal, marker);
+    else
+        installed = v.vt == VT_EMPTY || (v.vt == VT_LPWSTR && (v.pwszVal == nullptr || v.pwszVal[0] == L'\0'));
+    return Common::NoError;
+}
+
+} // namespace
+
+CApoInjector::CApoInjector() : m_wait(&SleepFor) {}
+
+CApoInjector::CApoInjector(WaitFunction wait) : m_wait(wait != nullptr ? wait : &SleepFor) {}
+
+bool CApoInjector::IsInstalled(const wchar_t* endpointId, const wchar_t* marker, const std::wstring& streamClsid,
+                               const std::wstring& modeClsid, const std::wstring& endpointClsid,
+                               const std::optional<std::wstring>& offloadStreamClsid,
+                               const std::optional<std::wstring>& offloadModeClsid)
+{
+    if (endpointId == nullptr)
+        return false;
+    ClassIds ids = ParseClassIds(streamClsid, modeClsid, endpointClsid, offloadStreamClsid, offloadModeClsid);
+    for (const ClassId& c : ids)
+        if (!c.valid)
+            return false;
+    Common::ComPtr<IPolicyConfig> policy;
+    HRESULT hr = CreatePolicyConfig(policy);
+    if (FAILED(hr)) {
+        ReportNoPolicyConfig(kIsInstalled, hr);
+        return false;
+    }
+    bool installed = false;
+    return CheckInstalled(policy.Get(), kIsInstalled, endpointId, marker, ids, installed) == Common::NoError &&
+           installed;
+}
+
+int CApoInjector::Install(const wchar_t* endpointId, const wchar_t* marker, const std::wstring& streamClsid,
+                          const std::wstring& modeClsid, const std::wstring& endpointClsid,
+                          const std::optional<std::wstring>& offloadStreamClsid,
+                          const std::optional<std::wstring>& offloadModeClsid)
+{
+    if (endpointId == nullptr)
+        return Common::ReportError(kInstall, Common::CannotRead, nullptr);
+    // Parsed once, so a bad text is reported once for the check and the writes.
+    ClassIds ids = ParseClassIds(streamClsid, modeClsid, endpointClsid, offloadStreamClsid, offloadModeClsid);
+    Common::ComPtr<IPolicyConfig> policy;
+    HRESULT hr = CreatePolicyConfig(policy);
+    if (FAILED(hr))
+        return ReportNoPolicyConfig(kInstall, hr);
+    // Everything is read before the first change: a value that cannot be read must not
+    // become a backup of "absent", which a later Restore would write back.
+    bool installed = false;
+    int rc = CheckInstalled(policy.Get(), kInstall, endpointId, marker, ids, installed);
+    if (rc != Common::NoError)
+        return rc;
+    if (installed)
+        return Common::ReportError(kInstall, Common::AlreadyExists, L"APOs on this device are already installed");
+    Common::UniquePropVariant flag;
+    rc = Read(policy.Get(), kInstall, endpointId, kDeviceStore, ApoBackedUpFlagKey, flag);
+    if (rc != Common::NoError)
+        return rc;
+    const bool takeBackup = !IsFlagSet(flag.Get());
+    std::array<Common::UniquePropVariant, kBackupRows.size()> previous;
+    if (takeBackup) {
+        for (size_t i = 0; i < kBackupRows.size(); ++i) {
+            rc = Read(policy.Get(), kInstall, endpointId, kBackupRows[i].store, kBackupRows[i].endpointKey,
+                      previous[i]);
+            if (rc != Common::NoError)
+                return rc;
+        }
+    }
+
+    const PROPVARIANT backedUp = FlagValue(true);
+    wchar_t* modeList[1] = {const_cast<wchar_t*>(kDefaultProcessingMode)};
+    const PROPVARIANT modes = StringVectorValue(modeList, 1);
+    std::array<PROPVARIANT, 5> clsids;
+    const PROPVARIANT noPage = StringValue(L"");
+    const PROPVARIANT effectsOn = NumberValue(0);
+    const PROPVARIANT markerValue = StringValue(marker != nullptr ? marker : L"");
+
+    ChangePlan plan;
+    if (takeBackup) {
+        // A row whose endpoint key is missing or of another kind keeps its older backup.
+        for (size_t i = 0; i < kBackupRows.size(); ++i)
+            if (IsOfKind(previous[i].Get(), kBackupRows[i].kind))
+                plan.Add(kBackupRows[i].store, kBackupRows[i].backupKey, previous[i].Get());
+        // Written after the backup, so a failure on the way leaves the flag unset and the
+        // next Install takes the backup again.
+        plan.Add(kDeviceStore, ApoBackedUpFlagKey, backedUp);
+    }
+    for (size_t i = 0; i < ids.size(); ++i) {
+        if (!ids[i].IsWritable())
+            continue;
+        clsids[i] = StringValue(ids[i].text);
+        plan.Add(kEffectsStore, kEffectSlots[i].clsidKey, clsids[i]);
+        plan.Add(kEffectsStore, kEffectSlots[i].modesKey, modes);
+    }
+    plan.Add(kEffectsStore, PKEY_FX_UserInterfaceClsid, noPage);
+    plan.Add(kEffectsStore, kAudioEndpointDisableSysFx, effectsOn);
+    plan.Add(kDeviceStore, ApoInstallMarkerKey, markerValue);
+    return plan.Apply(policy.Get(), kInstall, endpointId, m_wait);
+}
+
+int CApoInjector::Restore(const wchar_t* endpointId)
+{
+    if (endpointId == nullptr)
+        return Common::ReportError(kRestore, Common::CannotRead, nullptr);
+    Common::ComPtr<IPolicyConfig> policy;
+    HRESULT hr = CreatePolicyConfig(policy);
+    if (FAILED(hr))
+        return ReportNoPolicyConfig(kRestore, hr);
+
+    Common::UniquePropVariant flag;
+    int rc = Read(policy.Get(), kRestore, endpointId, kDeviceStore, ApoBackedUpFlagKey, flag);
+    if (rc != Common::NoError)
+        return rc;
+    // Without a backup, copying the backup keys back would empty the endpoint's effect keys.
+    if (!IsFlagSet(flag.Get()))
+        return Common::ReportError(kRestore, Common::InvalidOperation, L"No APO backup on this device to restore");
+    std::array<Common::UniquePropVariant, kBackupRows.size()> backup;
+    for (size_t i = 0; i < kBackupRows.size(); ++i) {
+        rc = Read(policy.Get(), kRestore, endpointId, kBackupRows[i].store, kBackupRows[i].backupKey, backup[i]);
+        if (rc != Common::NoError)
+            return rc;
+    }
+
+    const PROPVARIANT notBackedUp = FlagValue(false);
+    const PROPVARIANT none = StringValue(L"none");
+
+    ChangePlan plan;
+    // A backup of the row's own kind goes back, and so does an empty one: the key was
+    // absent before. A backup of the other row sharing the pid is left alone.
+    for (size_t i = 0; i < kBackupRows.size(); ++i) {
+        const PROPVARIANT& v = backup[i].Get();
+        if (v.vt == VT_EMPTY || IsOfKind(v, kBackupRows[i].kind))
+            plan.Add(kBackupRows[i].store, kBackupRows[i].endpointKey, v);
+    }
+    // Cleared last: a Restore that fails on the way can be run again.
+    plan.Add(kDeviceStore, ApoBackedUpFlagKey, notBackedUp);
+    plan.Add(kDeviceStore, BackupKey(12), none);
+    return plan.Apply(policy.Get(), kRestore, endpointId, m_wait);
+}
+
+} // namespace ApoInjection

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <wtypes.h>
+
+#include <optional>
+#include <string>
+
+namespace ApoInjection {
+
+// Puts the product's APOs on one audio endpoint, tells whether they are on it and takes
+// them off again, through the policy-configuration interface. Before its first change to
+// an endpoint it copies the endpoint's effect properties into the product's backup set on
+// the endpoint; all state lives in the endpoint's properties.
+//
+// COM must be initialised on the calling thread. One caller at a time per endpoint.
+// Errors are reported where they are found and returned as error codes.
+class CApoInjector {
+public:
+    // How long the endpoint stays hidden after the last write, so the audio engine sees
+    // one change and rebuilds the endpoint's effect chain once.
+    static constexpr unsigned kSettleMilliseconds = 100;
+    using WaitFunction = void (*)(unsigned milliseconds);
+
+    CApoInjector();
+    // Tests pass a wait of their own in place of sleeping.
+    explicit CApoInjector(WaitFunction wait);
+    virtual ~CApoInjector() = default;
+
+    // Backs up the endpoint's effect properties once, writes every accepted class id (a
+    // braced GUID text, neither half zero) with the default processing mode, empties the
+    // enhancements-page class id, switches system effects on and records the marker (null
+    // records the empty text); the endpoint is hidden from its first change until
+    // kSettleMilliseconds after the last write. Returns 0; 6 for a null id or a failed
+    // read (nothing changed); 13 when IsInstalled already answers true (nothing changed);
+    // 16 when no policy-configuration object can be made (nothing changed); 7 when a
+    // write or a visibility change fails. The endpoint is shown again on every way out;
+    // its effect keys are changed only once the backup and its flag are written.
+    virtual int Install(const wchar_t* endpointId, const wchar_t* marker, const std::wstring& streamClsid,
+                        const std::wstring& modeClsid, const std::wstring& endpointClsid,
+                        const std::optional<std::wstring>& offloadStreamClsid,
+                        const std::optional<std::wstring>& offloadModeClsid);
+
+    // Writes the backup set back onto the endpoint, clears the backed-up flag and sets the
+    // marker backup to "none". Returns 0; 6 for a null id or a failed read, 12 when the
+    // endpoint holds no backup, 16 when no policy-configuration object can be made (all
+    // three change nothing); 7 when a write or a visibility change fails (the flag then
+    // stays set, so Restore can be run again).
+    virtual int Restore(const wchar_t* endpointId);
+
+    // True when every expected class id that is not all zero is stored (compared ignoring
+    // case) and the marker matches: equal ignoring case, or for a null marker, absent or
+    // empty. A class-id text that does not read as a GUID (reported as an invalid
+    // parameter), a failed read (reported) or a null id answers false.
+    virtual bool IsInstalled(const wchar_t* endpointId, const wchar_t* marker, const std::wstring& streamClsid,
+                             const std::wstring& modeClsid, const std::wstring& endpointClsid,
+                             const std::optional<std::wstring>& offloadStreamClsid,
+                             const std::optional<std::wstring>& offloadModeClsid);
+
+private:
+    WaitFunction m_wait;
+};
+
+} // namespace ApoInjection
