@@ -10,9 +10,8 @@
 
 namespace RzTest {
 
-// The product id that the module's lookups fall back on: no ProductInfo.dll lies above
-// these tests.
-inline constexpr wchar_t kProductId[] = L"Torvane.Quellan";
+// The product id that the ProductInfo.dll double beside these tests answers.
+inline constexpr wchar_t kProductId[] = L"Rz.EndpointTest";
 
 // A device path whose short hardware id is "FUNC_01&VEN_1234&DEV_<device>&SUBSYS_1".
 std::wstring HardwareId(const std::wstring& device);
