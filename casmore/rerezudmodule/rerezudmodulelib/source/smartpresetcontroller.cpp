@@ -24,10 +24,6 @@ constexpr int32_t kSetImpulseResponsesOn = 3;        // global, bool
 constexpr int32_t kSetImpulseResponseUploaded = 4;   // global, unsigned: 0 not yet, 1 sent
 constexpr int32_t kSetImpulseResponseDatabase = 5;   // global, blob
 
-constexpr uint32_t kHeadphones = 3;
-constexpr uint32_t kHeadset = 5;
-constexpr uint32_t kHeadphoneVariant = 13;
-
 std::atomic<SmartPreset> g_currentPreset{kSpeakerPreset};
 static_assert(std::atomic<SmartPreset>::is_always_lock_free);
 
@@ -94,15 +90,15 @@ void CSmartPresetController::Uninitialize()
         CloseSettings();
 }
 
-void CSmartPresetController::ApplyPreset(uint32_t endpointClass)
+void CSmartPresetController::ApplyPreset(EndpointClass endpointClass)
 {
     if (!m_enabled)
         return;
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_settings)
         return;
-    const bool headphone =
-        endpointClass == kHeadphones || endpointClass == kHeadset || endpointClass == kHeadphoneVariant;
+    const bool headphone = endpointClass == EndpointClasses::Headphones || endpointClass == EndpointClasses::Headset ||
+                           endpointClass == EndpointClasses::HeadphoneVariant;
     if (m_applied && headphone == m_headphone)
         return;
     m_applied = true;
@@ -162,8 +158,8 @@ void CSmartPresetController::UploadImpulseResponses()
 void CSmartPresetController::Subscribe()
 {
     m_changedToken = m_settings->Changed.Add([this] { OnSettingsChanged(); });
-    m_settingChangedToken =
-        m_settings->SettingChanged.Add([this](const GUID& entryGuid, int32_t index) { OnSettingChanged(entryGuid, index); });
+    m_settingChangedToken = m_settings->SettingChanged.Add(
+        [this](const GUID& entryGuid, int32_t index) { OnSettingChanged(entryGuid, index); });
     m_settings->Subscribe();
 }
 

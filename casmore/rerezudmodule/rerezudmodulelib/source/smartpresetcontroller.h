@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/endpoints/endpointclass.h"
 #include "audio/vendordetection/vendorfeatures.h"
 #include "casmore/rerezudmodule/rerezudmodulelib/source/zdssettings/izdssettings.h"
 
@@ -70,7 +71,7 @@ public:
     // 13 are headphones, every other class a speaker) into the server's current entry:
     // on the first call, and afterwards only when the kind changes. Nothing unless enabled
     // with a client.
-    void ApplyPreset(uint32_t endpointClass);
+    void ApplyPreset(EndpointClass endpointClass);
 
     // The handlers of the client's Changed and SettingChanged events, on the server's
     // threads: they write the current preset back, into the current entry for Changed and

@@ -24,6 +24,7 @@ using testing::IsEmpty;
 
 constexpr GUID kEntryA = {0x5a1e0001, 0x1111, 0x2222, {0x33, 0x33, 0x44, 0x44, 0x44, 0x44, 0x44, 0x01}};
 constexpr GUID kEntryB = {0x5a1e0001, 0x1111, 0x2222, {0x33, 0x33, 0x44, 0x44, 0x44, 0x44, 0x44, 0x02}};
+constexpr GUID kEntryC = {0x5a1e0001, 0x1111, 0x2222, {0x33, 0x33, 0x44, 0x44, 0x44, 0x44, 0x44, 0x03}};
 
 // Vendor codes by the features of their rows: 14 has 1; 7 has 1 and 3; 4 has 1, 3 and 2;
 // 2 has 0 and 1.
@@ -44,6 +45,11 @@ std::string ModeWrite(const GUID& entry, uint32_t mode)
 std::string LevelWrite(const GUID& entry, const std::string& level)
 {
     return "Item.PutFloat(" + GuidText(entry) + "/131, " + level + ")";
+}
+
+std::string AddSmartEntry()
+{
+    return "Server.AddEntry(Smart, " + GuidText(SmartEntryGuid) + ")";
 }
 
 std::vector<std::string> SpeakerWrites(const GUID& entry)
@@ -131,7 +137,7 @@ TEST_F(SmartPresetTest, MissingSmartEntryIsAddedWithTheSpeakerPreset)
     EXPECT_THAT(server.CallsStartingWith("Server.Open"), ElementsAre("Server.Open(Torvane.Quellan)"));
     EXPECT_THAT(server.CallsStartingWith("Server.GetEntryAt"),
                 ElementsAre("Server.GetEntryAt(0)", "Server.GetEntryAt(1)"));
-    EXPECT_THAT(server.CallsStartingWith("Server.AddEntry"), ElementsAre("Server.AddEntry(Smart, " + GuidText(SmartEntryGuid) + ")"));
+    EXPECT_THAT(server.CallsStartingWith("Server.AddEntry"), ElementsAre(AddSmartEntry()));
     EXPECT_EQ(SpeakerWrites(SmartEntryGuid), Writes());
     const auto entries = server.Entries();
     ASSERT_EQ(3u, entries.size());
@@ -146,7 +152,7 @@ TEST_F(SmartPresetTest, EntryCountThatCannotBeReadCountsAsMissing)
     server.Fail("Server.GetEntryCount", E_FAIL);
     Initialize(kEntryOnly);
     EXPECT_THAT(server.CallsStartingWith("Server.GetEntryAt"), IsEmpty());
-    EXPECT_THAT(server.CallsStartingWith("Server.AddEntry"), ElementsAre("Server.AddEntry(Smart, " + GuidText(SmartEntryGuid) + ")"));
+    EXPECT_THAT(server.CallsStartingWith("Server.AddEntry"), ElementsAre(AddSmartEntry()));
 }
 
 TEST_F(SmartPresetTest, PresentSmartEntryGetsItsLevelBackOnlyWhenBothPresetSettingsAreZero)
@@ -163,29 +169,27 @@ TEST_F(SmartPresetTest, PresentSmartEntryGetsItsLevelBackOnlyWhenBothPresetSetti
         {0.0f, 0, "Item.GetFloat", false},  // reads as -1.0
         {0.0f, 0, "Item.GetUInt", false},   // reads as 0xFFFFFFFF
     };
+    // The entry stands third of four.
+    server.AddEntry(L"Smart", SmartEntryGuid);
+    server.AddEntry(L"Third", kEntryC);
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.level << ", " << c.mode << ", " << (c.failing ? c.failing : "-"));
-        CFakeZdsServer local(ZdsGeneration::Legacy);  // a store of its own for each case
-        local.AddEntry(L"First", kEntryA);
-        local.AddEntry(L"Smart", SmartEntryGuid);
-        local.AddEntry(L"Second", kEntryB);
-        local.SetEntrySetting(SmartEntryGuid, kLevelId, FloatSetting(c.level));
-        local.SetEntrySetting(SmartEntryGuid, kModeId, UIntSetting(c.mode));
+        server.SetEntrySetting(SmartEntryGuid, kLevelId, FloatSetting(c.level));
+        server.SetEntrySetting(SmartEntryGuid, kModeId, UIntSetting(c.mode));
+        server.ClearFailures();
         if (c.failing)
-            local.Fail(c.failing, E_FAIL);
-        server.Fail("Factory.CreateInstance", REGDB_E_CLASSNOTREG);  // the legacy store serves
-        {
-            CSmartPresetController legacyController;
-            legacyController.Initialize(kEntryOnly, L"Torvane.Quellan");
-        }
-        // The search stops at the entry.
-        EXPECT_THAT(local.CallsStartingWith("Server.GetEntryAt"),
-                    ElementsAre("Server.GetEntryAt(0)", "Server.GetEntryAt(1)"));
-        EXPECT_THAT(local.CallsStartingWith("Server.AddEntry"), IsEmpty());
+            server.Fail(c.failing, E_FAIL);
+        server.ClearCalls();
+        controller = std::make_unique<CSmartPresetController>();
+        Initialize(kEntryOnly);
+        // The search stops at the entry: no position 3.
+        EXPECT_THAT(server.CallsStartingWith("Server.GetEntryAt"),
+                    ElementsAre("Server.GetEntryAt(0)", "Server.GetEntryAt(1)", "Server.GetEntryAt(2)"));
+        EXPECT_THAT(server.CallsStartingWith("Server.AddEntry"), IsEmpty());
         if (c.repaired)
-            EXPECT_THAT(local.CallsStartingWith("Item.Put"), ElementsAre(LevelWrite(SmartEntryGuid, "-10")));
+            EXPECT_THAT(Writes(), ElementsAre(LevelWrite(SmartEntryGuid, "-10")));
         else
-            EXPECT_THAT(local.CallsStartingWith("Item.Put"), IsEmpty());
+            EXPECT_THAT(Writes(), IsEmpty());
     }
 }
 
@@ -377,7 +381,7 @@ TEST(SmartPresetLegacy, LegacyServerIsPreparedAndEnforcedAlike)
     {
         CSmartPresetController controller;
         controller.Initialize(kEnforcing, L"Torvane.Quellan");
-        EXPECT_THAT(server.CallsStartingWith("Server.AddEntry"), ElementsAre("Server.AddEntry(Smart, " + GuidText(SmartEntryGuid) + ")"));
+        EXPECT_THAT(server.CallsStartingWith("Server.AddEntry"), ElementsAre(AddSmartEntry()));
         // The legacy server keeps the three global settings in one.
         EXPECT_THAT(server.CallsStartingWith("Item.PutBool"), ElementsAre("Item.PutBool(global/323, -1)"));
         EXPECT_THAT(server.CallsStartingWith("Item.PutBlob"),
