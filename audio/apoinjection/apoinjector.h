@@ -49,8 +49,8 @@ public:
 
     // True when every expected class id that is not all zero is stored (compared ignoring
     // case) and the marker matches: equal ignoring case, or for a null marker, absent or
-    // empty. A class-id text that does not read as a GUID, a failed read or a null id
-    // answers false.
+    // empty. A class-id text that does not read as a GUID (reported as an invalid
+    // parameter), a failed read (reported) or a null id answers false.
     virtual bool IsInstalled(const wchar_t* endpointId, const wchar_t* marker, const std::wstring& streamClsid,
                              const std::wstring& modeClsid, const std::wstring& endpointClsid,
                              const std::optional<std::wstring>& offloadStreamClsid,

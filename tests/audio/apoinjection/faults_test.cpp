@@ -64,6 +64,22 @@ Counts CountCalls(FakeAudio::Machine& audio, const std::function<void()>& run)
             audio.Calls(Op::CreatePolicyConfig) - before.creations};
 }
 
+// One failing call a step: each write, and each policy object made for a write (the first
+// object is the operation's own).
+struct Step {
+    Op op;
+    int n;
+};
+std::vector<Step> WriteSteps(const Counts& clean)
+{
+    std::vector<Step> steps;
+    for (int n = 1; n <= clean.writes; ++n)
+        steps.push_back({Op::PolicySetPropertyValue, n});
+    for (int n = 2; n <= clean.creations; ++n)
+        steps.push_back({Op::CreatePolicyConfig, n});
+    return steps;
+}
+
 } // namespace
 
 TEST_F(ApoFaults, InstallStopsAtAFailedReadBeforeAnyChange)
@@ -98,16 +114,7 @@ TEST_F(ApoFaults, InstallFailingWriteKeepsTheBackupAndShowsTheEndpoint)
     // One object for the whole Install, one for each write.
     ASSERT_EQ(clean.writes + 1, clean.creations);
 
-    struct Step {
-        Op op;
-        int n;
-    };
-    std::vector<Step> steps;
-    for (int n = 1; n <= clean.writes; ++n)
-        steps.push_back({Op::PolicySetPropertyValue, n});
-    for (int n = 2; n <= clean.creations; ++n)
-        steps.push_back({Op::CreatePolicyConfig, n});
-    for (const Step& step : steps) {
+    for (const Step& step : WriteSteps(clean)) {
         SCOPED_TRACE(testing::Message() << FakeAudio::OpName(step.op) << " " << step.n);
         Reset();
         FailNth(step.op, step.n);
@@ -179,16 +186,7 @@ TEST_F(ApoFaults, RestoreFailuresLeaveTheBackupToRunAgain)
         EXPECT_THAT(log.Texts(), ElementsAre(Report("Restore", 6, "IPolicyConfig::GetPropertyValue")));
     }
 
-    struct Step {
-        Op op;
-        int n;
-    };
-    std::vector<Step> steps;
-    for (int n = 1; n <= clean.writes; ++n)
-        steps.push_back({Op::PolicySetPropertyValue, n});
-    for (int n = 2; n <= clean.creations; ++n)
-        steps.push_back({Op::CreatePolicyConfig, n});
-    for (const Step& step : steps) {
+    for (const Step& step : WriteSteps(clean)) {
         SCOPED_TRACE(testing::Message() << FakeAudio::OpName(step.op) << " " << step.n);
         installAgain();
         FailNth(step.op, step.n);
