@@ -15,13 +15,18 @@ function(rz_test name)
     cmake_parse_arguments(A "" "" "SOURCES;LIBS;LOCKS;PROPERTIES" ${ARGN})
     add_executable(${name} ${A_SOURCES} ${RZ_MANIFEST_RC})
     target_link_libraries(${name} PRIVATE rz_testmain ${A_LIBS})
-    set(props TIMEOUT 120)
-    if(A_LOCKS)
-        list(JOIN A_LOCKS "," locks)
-        list(APPEND props RESOURCE_LOCK "${locks}")
-    endif()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                         PROPERTIES ${props} ${A_PROPERTIES})
+                         PROPERTIES TIMEOUT 120 ${A_PROPERTIES})
+    if(A_LOCKS)
+        # Set after discovery from the list of discovered tests: a list value does not
+        # survive the PROPERTIES of gtest_discover_tests, so several locks would become one.
+        set(locks_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_locks.cmake)
+        file(WRITE ${locks_file}
+             "if(DEFINED ${name}_TESTS)\n"
+             "    set_tests_properties(\${${name}_TESTS} PROPERTIES RESOURCE_LOCK \"${A_LOCKS}\")\n"
+             "endif()\n")
+        set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${locks_file})
+    endif()
 endfunction()
 
 # rz_test_dll(NAME OUTPUT_NAME SOURCES... [LIBS ...]): a small DLL that tests build
