@@ -172,14 +172,32 @@ std::function<HRESULT(ZdsBlobRecord*)> CFakeZdsServer::BlobReader() const
     return m_blobReader;
 }
 
-std::optional<HRESULT> CFakeZdsServer::Enter(const std::string& call)
+void CFakeZdsServer::OnCall(const std::string& prefix, std::function<void()> action)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_calls.push_back(call);
-    for (const auto& [prefix, hr] : m_failures)
-        if (call.rfind(prefix, 0) == 0)
-            return hr;
-    return std::nullopt;
+    m_callActions.emplace_back(prefix, std::move(action));
+}
+
+std::optional<HRESULT> CFakeZdsServer::Enter(const std::string& call)
+{
+    std::vector<std::function<void()>> actions;
+    std::optional<HRESULT> result;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_calls.push_back(call);
+        for (const auto& [prefix, action] : m_callActions)
+            if (call.rfind(prefix, 0) == 0)
+                actions.push_back(action);
+        for (const auto& [prefix, hr] : m_failures) {
+            if (call.rfind(prefix, 0) == 0) {
+                result = hr;
+                break;
+            }
+        }
+    }
+    for (const auto& action : actions)
+        action();
+    return result;
 }
 
 // Subscribers and notifications

@@ -103,6 +103,11 @@ public:
     void ClearFailures();
     // Answers Item.GetBlob in place of the store (after the call is recorded).
     void SetBlobReader(std::function<HRESULT(ZdsBlobRecord* record)> reader);
+    // Runs action each time a call whose text starts with prefix comes in, after it is
+    // recorded and before it does anything, on the calling thread and outside the
+    // server's lock (so it may call the server or its clients): a way to make something
+    // happen in the middle of a client's operation.
+    void OnCall(const std::string& prefix, std::function<void()> action);
 
     // Subscribers.
     size_t SubscriberCount() const;
@@ -160,6 +165,7 @@ private:
     std::vector<std::string> m_calls;
     std::vector<std::pair<std::string, HRESULT>> m_failures;
     std::function<HRESULT(ZdsBlobRecord*)> m_blobReader;
+    std::vector<std::pair<std::string, std::function<void()>>> m_callActions;
     std::vector<IZdsSettingsEvents*> m_subscribers;  // each holds a reference
     std::vector<IZdsSettingsEvents*> m_former;       // each holds a reference
     bool m_keepFormer = false;
