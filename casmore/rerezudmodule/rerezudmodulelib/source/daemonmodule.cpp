@@ -151,7 +151,7 @@ int CDaemonModule::Uninitialize()
         // Unregister before the lists go: an event handled in between would use them.
         m_subscriber.Uninitialize();
         m_endpointLists.reset();
-        m_smartPresets.CloseSettings();
+        m_smartPresets.Uninitialize();
         {
             std::lock_guard<std::mutex> lock(m_stateMutex);
             m_knownEndpoints.clear();

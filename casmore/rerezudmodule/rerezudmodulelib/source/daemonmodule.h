@@ -1,6 +1,5 @@
 #pragma once
 
-<<<<<<< HEAD
 #include "audio/endpoints/endpointclass.h"
 #include "audio/vendordetection/resolver.h"
 #include "audio/vendordetection/vendorfeatures.h"
@@ -12,15 +11,11 @@
 #include "daemon/alisteningmodule.h"
 #include "daemon/mmdeviceevent.h"
 #include "daemon/mmdeviceeventsubscriber.h"
-=======
-#include "audio/vendordetection/vendorfeatures.h"
->>>>>>> p3108
 
 #include <windows.h>
 
 #include <mmdeviceapi.h>
 
-<<<<<<< HEAD
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -28,8 +23,6 @@
 #include <memory>
 #include <mutex>
 #include <set>
-=======
->>>>>>> p3108
 #include <string>
 
 namespace Rerezud {
@@ -120,14 +113,16 @@ public:
     // be queried.
     static int GetAudioServiceStatus(DWORD& state, SC_HANDLE serviceManager);
 
-<<<<<<< HEAD
-    // Imports the built-in device profiles when the hardware id names a device that has
-    // them, on machines of the makers that ship it. True only when every profile was
-    // imported. Reads no member; any thread.
+    // Imports the built-in device profiles of the endpoint's device into the settings
+    // server through its expert control, when the machine's maker ships that device (vendor
+    // codes 7 and 8) and the hardware id holds its USB id (upper case). True only when every
+    // profile was imported; false without a report or COM call for any other device, and
+    // false after a report when the control cannot be created, an import fails or a profile
+    // file is refused. Throws std::filesystem::filesystem_error when the profile folder
+    // cannot be made. Initialises COM for itself; any thread; calls for the device run one
+    // at a time.
     static bool InstallDevice(VendorDetection::VendorCode vendorCode, std::wstring hardwareId);
 
-=======
->>>>>>> p3108
     // Starts the companion app with a device pop-up for the endpoint: "/device_popup", then
     // "/render" (eRender) or "/capture" (any other flow), "/supported_device" when supported,
     // and the endpoint id, one blank between each. The app id is the product id followed by
@@ -137,7 +132,6 @@ public:
     // id that cannot stand as one argument. Initialises COM for itself; any thread.
     static int LaunchProduct(EDataFlow flow, bool supported, const std::wstring& endpointId);
 
-<<<<<<< HEAD
     // --- observers (tests, diagnostics); each a consistent snapshot --------------------
     std::set<std::wstring> KnownEndpoints() const;
     std::set<std::wstring> PendingEndpoints() const;
@@ -191,20 +185,6 @@ private:
     std::wstring m_productId;
     const int64_t m_pendingWindow;
     const Clock m_clock;
-=======
-    // Imports the built-in device profiles of the endpoint's device into the settings
-    // server through its expert control, when the machine's maker ships that device (vendor
-    // codes 7 and 8) and the hardware id holds its USB id (upper case). Writes each profile
-    // into the temporary folder's "<product id>\QSX" as "1.qsx", "2.qsx"... and imports it;
-    // every call writes and imports them again. True only when every profile was imported;
-    // false without a report or COM call for any other device, and false after a report
-    // when the control cannot be created, an import fails (the later profiles are then
-    // neither written nor imported) or a profile file is refused; false, not reported, when
-    // the control refuses the product. Throws std::filesystem::filesystem_error when the
-    // profile folder cannot be made. Initialises COM for itself; any thread. Calls for the
-    // device run one at a time, as they write the same files.
-    static bool InstallDevice(VendorDetection::VendorCode vendorCode, std::wstring hardwareId);
->>>>>>> p3108
 };
 
 } // namespace Rerezud
