@@ -117,16 +117,4 @@ HRESULT STDMETHODCALLTYPE FakeActivationManager::ActivateForProtocol(LPCWSTR, IU
     return E_NOTIMPL;
 }
 
-ActivationManagerRegistration::ActivationManagerRegistration(FakeActivationManager& manager, DWORD context)
-{
-    m_result = CoRegisterClassObject(Rerezud::CLSID_ApplicationActivationManager,
-                                     static_cast<IClassFactory*>(&manager), context, REGCLS_MULTIPLEUSE, &m_cookie);
-}
-
-ActivationManagerRegistration::~ActivationManagerRegistration()
-{
-    if (SUCCEEDED(m_result))
-        CoRevokeClassObject(m_cookie);
-}
-
 } // namespace RzFake

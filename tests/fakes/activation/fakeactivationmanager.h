@@ -1,6 +1,7 @@
 #pragma once
 
 #include "casmore/rerezudmodule/rerezudmodulelib/source/activationmanager.h"
+#include "tests/support/classregistration.h"
 
 #include <windows.h>
 
@@ -70,18 +71,12 @@ private:
 // lifetime (CoRegisterClassObject, multiple use), so that the code under test reaches it
 // through CoCreateInstance. COM must be initialised on the registering thread; register
 // from the multithreaded apartment so that calls from worker threads need no marshalling.
-class ActivationManagerRegistration {
+class ActivationManagerRegistration : public RzTest::ClassRegistration {
 public:
-    explicit ActivationManagerRegistration(FakeActivationManager& manager, DWORD context = CLSCTX_LOCAL_SERVER);
-    ~ActivationManagerRegistration();
-    ActivationManagerRegistration(const ActivationManagerRegistration&) = delete;
-    ActivationManagerRegistration& operator=(const ActivationManagerRegistration&) = delete;
-
-    HRESULT Result() const { return m_result; }
-
-private:
-    DWORD m_cookie = 0;
-    HRESULT m_result;
+    explicit ActivationManagerRegistration(FakeActivationManager& manager, DWORD context = CLSCTX_LOCAL_SERVER)
+        : ClassRegistration(Rerezud::CLSID_ApplicationActivationManager, &manager, context)
+    {
+    }
 };
 
 } // namespace RzFake

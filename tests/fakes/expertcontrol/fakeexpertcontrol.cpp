@@ -1,22 +1,17 @@
 #include "tests/fakes/expertcontrol/fakeexpertcontrol.h"
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 namespace RzFake {
 
 namespace {
 
 std::string ReadFileBytes(const wchar_t* path)
 {
-    HANDLE h = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return {};
-    std::string bytes;
-    char chunk[4096];
-    DWORD got = 0;
-    while (ReadFile(h, chunk, sizeof(chunk), &got, nullptr) && got > 0)
-        bytes.append(chunk, got);
-    CloseHandle(h);
-    return bytes;
+    std::ifstream in(std::filesystem::path(path), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 } // namespace
@@ -156,18 +151,6 @@ HRESULT STDMETHODCALLTYPE FakeExpertControl::SetProduct(const wchar_t* productId
     std::lock_guard<std::mutex> lock(m_mutex);
     m_products.push_back(productId != nullptr ? productId : L"(null)");
     return m_productResult;
-}
-
-ExpertControlRegistration::ExpertControlRegistration(FakeExpertControl& control)
-{
-    m_result = CoRegisterClassObject(Rerezud::CLSID_ZdsExpertControl, static_cast<IClassFactory*>(&control),
-                                     CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &m_cookie);
-}
-
-ExpertControlRegistration::~ExpertControlRegistration()
-{
-    if (SUCCEEDED(m_result))
-        CoRevokeClassObject(m_cookie);
 }
 
 } // namespace RzFake

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "casmore/rerezudmodule/rerezudmodulelib/source/zdsexpertcontrol.h"
+#include "tests/support/classregistration.h"
 
 #include <windows.h>
 
@@ -78,20 +79,14 @@ private:
 };
 
 // Registers the double as the expert control's class in this process for its lifetime
-// (CoRegisterClassObject, in-process, multiple use), so that the code under test reaches
-// it through CoCreateInstance from the registering thread's apartment.
-class ExpertControlRegistration {
+// (in-process), so that the code under test reaches it through CoCreateInstance from the
+// registering thread's apartment.
+class ExpertControlRegistration : public RzTest::ClassRegistration {
 public:
-    explicit ExpertControlRegistration(FakeExpertControl& control);
-    ~ExpertControlRegistration();
-    ExpertControlRegistration(const ExpertControlRegistration&) = delete;
-    ExpertControlRegistration& operator=(const ExpertControlRegistration&) = delete;
-
-    HRESULT Result() const { return m_result; }
-
-private:
-    DWORD m_cookie = 0;
-    HRESULT m_result;
+    explicit ExpertControlRegistration(FakeExpertControl& control)
+        : ClassRegistration(Rerezud::CLSID_ZdsExpertControl, &control, CLSCTX_INPROC_SERVER)
+    {
+    }
 };
 
 } // namespace RzFake

@@ -57,11 +57,6 @@ CDaemonModule::~CDaemonModule()
     m_subscriber.Uninitialize();
 }
 
-void* CDaemonModule::Destroy(unsigned int)
-{
-    return static_cast<Daemon::IModule*>(this);
-}
-
 int CDaemonModule::BuildProductRegistryPath(wchar_t (&buffer)[MAX_PATH])
 {
     APOUtils::APOResolver::InitKnownAPOs();

@@ -84,9 +84,6 @@ public:
 
     Daemon::IModule& Module() { return *this; }
 
-    // Slot 0 of every framework interface: destroys nothing (the library owns the object).
-    void* Destroy(unsigned int flags) override;
-
     // "Software\<APO vendor>\<APO name>\<product id>", cut to 259 characters. 0 with the
     // path in buffer; the APO resolver's error (reported there) when no APO of the product
     // is installed, buffer untouched.

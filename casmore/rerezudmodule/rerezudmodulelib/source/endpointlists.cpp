@@ -40,12 +40,12 @@ std::wstring ShortIdOf(IMMDevice* device)
     return ShortenHardwareId(owned.get());
 }
 
-} // namespace
-
 const wchar_t* EndpointListFile(int flow)
 {
     return flow == eCapture ? kCaptureFile : kRenderFile;
 }
+
+} // namespace
 
 CEndpointLists::CEndpointLists(bool identityFlag) : m_identityFlag(identityFlag)
 {

@@ -7,12 +7,9 @@
 
 namespace Rerezud {
 
-// The list file of a data flow: "capture.txt" for 1 (eCapture), "render.txt" for any
-// other value.
-const wchar_t* EndpointListFile(int flow);
-
 // The endpoint lists: per data flow, which endpoints (keyed by short hardware id) have
-// which type, one line "<short id>:<type>" each, in the data folder of the store. The
+// which type, one line "<short id>:<type>" each, in the data folder of the store. Flow 1
+// (eCapture) selects "capture.txt", any other value "render.txt". The
 // types are "speaker", "headphone" and "microphone", written here for endpoints that carry
 // the product's APOs, and "null", which the event handling records for an endpoint of no
 // known type.
