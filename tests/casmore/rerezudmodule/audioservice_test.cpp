@@ -2,7 +2,7 @@
 // files starts the quiet period.
 #include "tests/casmore/rerezudmodule/modulefixture.h"
 
-#include "common/uniqueresource.h"
+#include "tests/fakes/audioservice/servicecontrol.h"
 
 #include <gmock/gmock.h>
 
@@ -18,71 +18,22 @@ constexpr wchar_t kSecond[] = L"{0.0.0.00000000}.{a1000000-0000-4000-8000-000000
 constexpr wchar_t kThird[] = L"{0.0.0.00000000}.{a1000000-0000-4000-8000-000000000003}";
 constexpr wchar_t kInfFile[] = L"C:\\Windows\\INF\\rzmoduletest.inf";
 
-// Registers this folder's service program as "Audiosrv" for the test and removes it after.
 class AudioService : public RzTest::ModuleTest {
 protected:
     AudioService()
     {
-        m_manager.Reset(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
         DeleteFileW(kInfFile);
-        RemoveService();
-        wchar_t path[MAX_PATH];
-        std::wstring program(path, GetModuleFileNameW(nullptr, path, MAX_PATH));
-        program = program.substr(0, program.find_last_of(L'\\') + 1) + L"rz_fake_audioservice.exe";
-        m_service.Reset(CreateServiceW(m_manager.Get(), L"Audiosrv", L"Audiosrv", SERVICE_ALL_ACCESS,
-                                       SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, SERVICE_ERROR_IGNORE,
-                                       program.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr));
-        EXPECT_TRUE(m_service) << GetLastError();
+        service.Install();
         for (const wchar_t* id : {kFirst, kSecond, kThird})
             Add(id, eRender, id == kFirst ? L"0001" : id == kSecond ? L"0002" : L"0003", 1);
     }
-    ~AudioService() override
-    {
-        RemoveService();
-        DeleteFileW(kInfFile);
-    }
+    ~AudioService() override { DeleteFileW(kInfFile); }
 
-    void RunService()
-    {
-        ASSERT_TRUE(StartServiceW(m_service.Get(), 0, nullptr)) << GetLastError();
-        WaitFor(SERVICE_RUNNING);
-    }
-    void HaltService()
-    {
-        SERVICE_STATUS status = {};
-        ControlService(m_service.Get(), SERVICE_CONTROL_STOP, &status);
-        WaitFor(SERVICE_STOPPED);
-    }
     void AddInfFile() { std::ofstream(kInfFile) << "[Version]\n"; }
     // Identification knows every endpoint present; these tests plug them in afresh.
     void Unplug(const wchar_t* id) { audio.FireDeviceRemoved(id); }
 
-private:
-    void WaitFor(DWORD state)
-    {
-        SERVICE_STATUS status = {};
-        for (int i = 0; i < 500 && QueryServiceStatus(m_service.Get(), &status) && status.dwCurrentState != state; ++i)
-            Sleep(20);
-        ASSERT_EQ(state, status.dwCurrentState);
-    }
-    void RemoveService()
-    {
-        Common::UniqueScHandle service(OpenServiceW(m_manager.Get(), L"Audiosrv", SERVICE_ALL_ACCESS));
-        m_service.Reset();
-        if (!service)
-            return;
-        SERVICE_STATUS status = {};
-        if (ControlService(service.Get(), SERVICE_CONTROL_STOP, &status)) {
-            for (int i = 0; i < 500 && QueryServiceStatus(service.Get(), &status) &&
-                            status.dwCurrentState != SERVICE_STOPPED;
-                 ++i)
-                Sleep(20);
-        }
-        DeleteService(service.Get());
-    }
-
-    Common::UniqueScHandle m_manager;
-    Common::UniqueScHandle m_service;
+    RzTest::AudioServiceControl service;
 };
 
 } // namespace
@@ -94,7 +45,7 @@ TEST_F(AudioService, AddedAndRemovedCountOnlyWhileTheServiceRuns)
     audio.FireDeviceRemoved(kFirst);  // service installed but stopped
     EXPECT_EQ(3u, module.KnownEndpoints().size());
 
-    RunService();
+    service.Start();
     audio.FireDeviceRemoved(kFirst);
     EXPECT_EQ(0u, module.KnownEndpoints().count(kFirst));
     audio.FireDeviceAdded(kFirst);
@@ -103,7 +54,7 @@ TEST_F(AudioService, AddedAndRemovedCountOnlyWhileTheServiceRuns)
     audio.FireDeviceRemoved(kFirst);
     EXPECT_THAT(module.PendingEndpoints(), ElementsAre(kFirst));  // removal leaves it pending
 
-    HaltService();
+    service.Stop();
     audio.FireDeviceAdded(kFirst);
     EXPECT_EQ(0u, module.KnownEndpoints().count(kFirst));
 }
@@ -111,7 +62,7 @@ TEST_F(AudioService, AddedAndRemovedCountOnlyWhileTheServiceRuns)
 TEST_F(AudioService, KnownEndpointAddedAgainChangesNothing)
 {
     Init();
-    RunService();
+    service.Start();
     audio.FireDeviceAdded(kFirst);  // known since identification
     EXPECT_THAT(module.PendingEndpoints(), IsEmpty());
 }
@@ -119,7 +70,7 @@ TEST_F(AudioService, KnownEndpointAddedAgainChangesNothing)
 TEST_F(AudioService, ChangedInfCountStartsAQuietPeriodThatKeepsAddedEndpointsFromPending)
 {
     Init();
-    RunService();
+    service.Start();
     for (const wchar_t* id : {kFirst, kSecond, kThird})
         Unplug(id);
     const int64_t counted = module.InfCount();
@@ -153,7 +104,7 @@ TEST_F(AudioService, ChangedInfCountStartsAQuietPeriodThatKeepsAddedEndpointsFro
 TEST_F(AudioService, UninitEndsTheQuietPeriod)
 {
     Init();
-    RunService();
+    service.Start();
     Unplug(kFirst);
     AddInfFile();
     audio.FireDeviceAdded(kFirst);

@@ -90,11 +90,23 @@ void CDaemonModule::CheckSettingsKey()
         Common::LogA(1, kCategory, "Product id key does not seem to be accessible");
 }
 
+template <class Steps>
+void CDaemonModule::RunHook(const char* breadcrumb, Steps steps)
+{
+    // Every hook answers 0: what fails inside is reported where it fails, and an exception
+    // ends the hook's remaining steps and goes to the crash-report channel.
+    try {
+        m_crashReporter.SendBreadcrumb(breadcrumb);
+        steps();
+    } catch (...) {
+        m_crashReporter.ReportCurrentException();
+    }
+}
+
 int CDaemonModule::Initialize()
 {
     m_crashReporter.InitCrashReportClient();
-    try {
-        m_crashReporter.SendBreadcrumb("Rerezud::CDaemonModule::Initialize()");
+    RunHook("Rerezud::CDaemonModule::Initialize()", [this] {
         CheckSettingsKey();
         if (!m_endpointLists)
             m_endpointLists = std::make_unique<CEndpointLists>(m_settingsKeyFound);
@@ -108,41 +120,32 @@ int CDaemonModule::Initialize()
         }
         IdentifyAudioDevices();
         m_infCount = CountInfFiles();
-    } catch (...) {
-        m_crashReporter.ReportCurrentException();
-    }
+    });
     return 0;
 }
 
 int CDaemonModule::Start()
 {
-    try {
-        m_crashReporter.SendBreadcrumb("Rerezud::CDaemonModule::Start()");
+    RunHook("Rerezud::CDaemonModule::Start()", [this] {
         m_windowCenterer.Start();
         m_preLauncher.Start();
         m_crashReporter.RaiseTestExceptionIfRequested();
-    } catch (...) {
-        m_crashReporter.ReportCurrentException();
-    }
+    });
     return 0;
 }
 
 int CDaemonModule::Stop()
 {
-    try {
-        m_crashReporter.SendBreadcrumb("Rerezud::CDaemonModule::Stop()");
+    RunHook("Rerezud::CDaemonModule::Stop()", [this] {
         m_windowCenterer.Stop();
         m_preLauncher.Stop();
-    } catch (...) {
-        m_crashReporter.ReportCurrentException();
-    }
+    });
     return 0;
 }
 
 int CDaemonModule::Uninitialize()
 {
-    try {
-        m_crashReporter.SendBreadcrumb("Rerezud::CDaemonModule::Uninitialize()");
+    RunHook("Rerezud::CDaemonModule::Uninitialize()", [this] {
         // Unregister before the lists go: an event handled in between would use them.
         m_subscriber.Uninitialize();
         m_endpointLists.reset();
@@ -153,9 +156,7 @@ int CDaemonModule::Uninitialize()
         }
         m_infCount = 0;
         m_quietPeriod.End();
-    } catch (...) {
-        m_crashReporter.ReportCurrentException();
-    }
+    });
     return 0;
 }
 

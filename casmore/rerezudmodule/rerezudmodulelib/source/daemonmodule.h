@@ -157,6 +157,8 @@ private:
     void DecideLocked(EDataFlow flow, const wchar_t* endpointId, const std::wstring& hardwareId,
                       VendorDetection::VendorCode vendorCode, bool supported);
     void MarkPending(const wchar_t* endpointId);
+    template <class Steps>
+    void RunHook(const char* breadcrumb, Steps steps);
     void CheckSettingsKey();
     int64_t Now() const;
 
