@@ -37,6 +37,16 @@ bool AudioServiceRunning()
 
 } // namespace
 
+HRESULT CDaemonModule::OpenEndpoint(const wchar_t* endpointId, Common::ComPtr<IMMDevice>& endpoint)
+{
+    Common::ComPtr<IMMDeviceEnumerator> enumerator;
+    HRESULT hr = CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL, __uuidof(IMMDeviceEnumerator),
+                                  enumerator.PutVoid());
+    if (SUCCEEDED(hr))
+        hr = enumerator->GetDevice(endpointId, endpoint.Put());
+    return hr;
+}
+
 int CDaemonModule::IdentifyAudioDevices()
 {
     ComInitGuard com(CoInitialize(nullptr));
@@ -138,13 +148,9 @@ void CDaemonModule::OnDeviceStateChanged(DWORD newState, const wchar_t* endpoint
     if (endpointId == nullptr || newState != DEVICE_STATE_ACTIVE)
         return;
     ComInitGuard com(CoInitialize(nullptr));
-    Common::ComPtr<IMMDeviceEnumerator> enumerator;
-    if (FAILED(CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL, __uuidof(IMMDeviceEnumerator),
-                                enumerator.PutVoid())))
-        return;
     Common::ComPtr<IMMDevice> endpoint;
     EDataFlow flow = eRender;
-    if (FAILED(enumerator->GetDevice(endpointId, endpoint.Put())) || FAILED(GetEndpointDataFlow(endpoint.Get(), &flow)))
+    if (FAILED(OpenEndpoint(endpointId, endpoint)) || FAILED(GetEndpointDataFlow(endpoint.Get(), &flow)))
         return;
     std::wstring hardwareId;
     if (GetDeviceHWID(endpointId, hardwareId) != 0)

@@ -8,6 +8,7 @@
 #include "casmore/rerezudmodule/rerezudmodulelib/source/crashreporter.h"
 #include "casmore/rerezudmodule/rerezudmodulelib/source/quietperiod.h"
 #include "casmore/rerezudmodule/rerezudmodulelib/source/smartpresetcontroller.h"
+#include "common/comptr.h"
 #include "daemon/alisteningmodule.h"
 #include "daemon/mmdeviceevent.h"
 #include "daemon/mmdeviceeventsubscriber.h"
@@ -157,6 +158,8 @@ private:
     void DecideLocked(EDataFlow flow, const wchar_t* endpointId, const std::wstring& hardwareId,
                       VendorDetection::VendorCode vendorCode, bool supported);
     void MarkPending(const wchar_t* endpointId);
+    // Opens the endpoint through a new enumerator; COM must be initialised.
+    static HRESULT OpenEndpoint(const wchar_t* endpointId, Common::ComPtr<IMMDevice>& endpoint);
     template <class Steps>
     void RunHook(const char* breadcrumb, Steps steps);
     void CheckSettingsKey();

@@ -24,19 +24,6 @@ std::wstring Upper(std::wstring text)
     return text;
 }
 
-// The capture endpoint's form factor; UnknownFormFactor when it cannot be read.
-UINT32 CaptureFormFactor(const wchar_t* endpointId)
-{
-    UINT32 formFactor = EndpointClasses::UnknownFormFactor;
-    Common::ComPtr<IMMDeviceEnumerator> enumerator;
-    Common::ComPtr<IMMDevice> endpoint;
-    if (SUCCEEDED(CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL, __uuidof(IMMDeviceEnumerator),
-                                   enumerator.PutVoid())) &&
-        SUCCEEDED(enumerator->GetDevice(endpointId, endpoint.Put())))
-        GetEndpointFormFactor(endpoint.Get(), &formFactor);
-    return formFactor;
-}
-
 // The endpoints the decision leaves alone besides the common exclusions: the product's own
 // virtual endpoints, its mirroring endpoint, two further USB devices and endpoints that
 // carry the decision-skip property.
@@ -105,7 +92,10 @@ void CDaemonModule::DecideLocked(EDataFlow flow, const wchar_t* endpointId, cons
 
     const std::wstring shortId = ShortenHardwareId(hardwareId);
     if (flow == eCapture) {
-        const UINT32 formFactor = CaptureFormFactor(endpointId);
+        UINT32 formFactor = EndpointClasses::UnknownFormFactor;
+        Common::ComPtr<IMMDevice> endpoint;
+        if (SUCCEEDED(OpenEndpoint(endpointId, endpoint)))
+            GetEndpointFormFactor(endpoint.Get(), &formFactor);
         // Headsets and capture sides of listed render devices are recorded, never offered.
         if (formFactor == EndpointClasses::Headset || formFactor == EndpointClasses::Handset ||
             m_endpointLists->IsListed(shortId, eRender)) {
