@@ -1,0 +1,77 @@
+#include "tests/fakes/audioservice/servicecontrol.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace RzTest {
+
+namespace {
+
+const wchar_t kName[] = L"Audiosrv";
+
+void WaitForState(SC_HANDLE service, DWORD state, SERVICE_STATUS& status)
+{
+    for (int i = 0; i < 500 && QueryServiceStatus(service, &status) && status.dwCurrentState != state; ++i)
+        Sleep(20);
+}
+
+} // namespace
+
+AudioServiceControl::AudioServiceControl()
+{
+    m_manager.Reset(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
+    EXPECT_TRUE(m_manager) << GetLastError();
+    Remove();
+}
+
+AudioServiceControl::~AudioServiceControl()
+{
+    Remove();
+}
+
+void AudioServiceControl::Install()
+{
+    wchar_t path[MAX_PATH];
+    DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring program(path, n);
+    program = program.substr(0, program.find_last_of(L'\\') + 1) + L"rz_fake_audioservice.exe";
+    m_service.Reset(CreateServiceW(m_manager.Get(), kName, kName, SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
+                                   SERVICE_DEMAND_START, SERVICE_ERROR_IGNORE, program.c_str(), nullptr, nullptr,
+                                   nullptr, nullptr, nullptr));
+    ASSERT_TRUE(m_service) << GetLastError();
+}
+
+void AudioServiceControl::Start()
+{
+    ASSERT_TRUE(StartServiceW(m_service.Get(), 0, nullptr)) << GetLastError();
+    WaitFor(SERVICE_RUNNING);
+}
+
+void AudioServiceControl::Stop()
+{
+    SERVICE_STATUS status = {};
+    ASSERT_TRUE(ControlService(m_service.Get(), SERVICE_CONTROL_STOP, &status)) << GetLastError();
+    WaitFor(SERVICE_STOPPED);
+}
+
+void AudioServiceControl::WaitFor(DWORD state)
+{
+    SERVICE_STATUS status = {};
+    WaitForState(m_service.Get(), state, status);
+    ASSERT_EQ(state, status.dwCurrentState);
+}
+
+void AudioServiceControl::Remove()
+{
+    Common::UniqueScHandle service(OpenServiceW(m_manager.Get(), kName, SERVICE_ALL_ACCESS));
+    m_service.Reset();
+    if (!service)
+        return;
+    SERVICE_STATUS status = {};
+    if (ControlService(service.Get(), SERVICE_CONTROL_STOP, &status))
+        WaitForState(service.Get(), SERVICE_STOPPED, status);
+    DeleteService(service.Get());
+}
+
+} // namespace RzTest
