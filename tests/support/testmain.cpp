@@ -40,10 +40,24 @@ DWORD WINAPI Watchdog(void*)
     }
 }
 
+// A crash ends the program at once with its exception code and the test's name; under
+// Wine the automatic debugger would otherwise stop the program and hang the run.
+LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS* info)
+{
+    const EXCEPTION_RECORD* r = info->ExceptionRecord;
+    std::fprintf(stderr, "crash: test %s raised exception 0x%08lX at %p\n", g_testName,
+                 static_cast<unsigned long>(r->ExceptionCode), r->ExceptionAddress);
+    std::fflush(stderr);
+    std::fflush(stdout);
+    TerminateProcess(GetCurrentProcess(), 4);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    SetUnhandledExceptionFilter(OnUnhandledException);
     testing::InitGoogleMock(&argc, argv);
     testing::UnitTest::GetInstance()->listeners().Append(new WatchdogListener);
     if (HANDLE t = CreateThread(nullptr, 0, Watchdog, nullptr, 0, nullptr))
