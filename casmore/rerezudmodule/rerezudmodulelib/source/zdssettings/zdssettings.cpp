@@ -24,10 +24,13 @@ CZdsSettings::CZdsSettings(std::unique_ptr<CZdsSettingsImpl> impl) : m_impl(std:
         [this](const GUID& entryGuid, int32_t index) { ForwardSettingChanged(entryGuid, index); });
 }
 
-// The implementation goes first, before the events it raises into.
+// The implementation goes first, before the events it raises into. It stays reachable
+// through m_impl while it is destroyed: its destructor waits out deliveries whose handlers
+// may still call back into this client (reset() would clear the pointer before that).
 CZdsSettings::~CZdsSettings()
 {
-    m_impl.reset();
+    delete m_impl.get();
+    m_impl.release();
 }
 
 void CZdsSettings::ForwardChanged()

@@ -198,6 +198,32 @@ TEST_P(ZdsEvents, CloseWhileTheServerThreadRaisesWaitsForTheDeliveryUnderWay)
     EXPECT_FALSE(client->IsConnected());
 }
 
+TEST_P(ZdsEvents, DestroyingWithoutCloseWaitsForADeliveryThatCallsBackIntoTheClient)
+{
+    // At unload a subscribed client is destroyed without Close; a handler already running
+    // on the server's thread must still find the client whole when it writes back.
+    std::atomic<bool> inHandler{false};
+    std::atomic<bool> destroying{false};
+    std::atomic<int> writes{0};
+    Rerezud::IZdsSettings* raw = client.get();
+    client->SettingChanged.Add([&](const GUID& g, int32_t index) {
+        inHandler = true;
+        for (int i = 0; i < 2000 && !destroying; ++i)
+            Sleep(1);
+        Sleep(20);  // the destructor is now waiting for this delivery
+        raw->SetEntryUInt(g, index, 1);
+        ++writes;
+    });
+    client->Subscribe();
+    server.StartRaising([&] { server.RaiseSettingChanged(kEntryA, 130); });
+    while (!inHandler)
+        Sleep(1);
+    destroying = true;
+    client.reset();
+    server.StopRaising();
+    EXPECT_EQ(1, writes);
+}
+
 TEST_P(ZdsEvents, HandlerMayCloseTheClientOnTheServersThread)
 {
     int calls = 0;
