@@ -6,14 +6,12 @@ prefix=$1
 mkdir -p "$(dirname "$prefix")"
 exec 9>"$prefix.lock"
 flock 9
-if [ ! -f "$prefix/.rz-ready-2" ]; then
+if [ ! -f "$prefix/.rz-ready" ]; then
     export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
     rm -rf "$prefix"
     wineboot --init >/dev/null 2>&1
     wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
     wine winecfg /v win10 >/dev/null 2>&1
-    # A crashing test must end, not wait for ever under Wine's automatic debugger.
-    wine reg delete 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /f >/dev/null 2>&1
     wineserver -w
-    touch "$prefix/.rz-ready-2"
+    touch "$prefix/.rz-ready"
 fi

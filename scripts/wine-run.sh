@@ -10,7 +10,7 @@ if [ -z "${RZ_WINEPREFIX:-}" ]; then
     [ -f "$d/CMakeCache.txt" ] || { echo "wine-run: no build tree above $prog" >&2; exit 2; }
     RZ_WINEPREFIX=$d/wineprefix
 fi
-[ -f "$RZ_WINEPREFIX/.rz-ready-2" ] || "$here/wine-prefix.sh" "$RZ_WINEPREFIX"
+[ -f "$RZ_WINEPREFIX/.rz-ready" ] || "$here/wine-prefix.sh" "$RZ_WINEPREFIX"
 export WINEPREFIX=$RZ_WINEPREFIX WINEDEBUG=-all
 # Wine's background processes (services, device host) started by this program inherit
 # its standard streams and outlive it; writing to files instead of the caller's pipes
