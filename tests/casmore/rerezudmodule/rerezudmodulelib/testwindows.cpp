@@ -47,7 +47,7 @@ void TestWindows::RegisterClasses()
     RegisterClassOnce(kOtherClass);
 }
 
-TestWindows::TestWindows(std::vector<Spec> specs)
+TestWindows::TestWindows(std::vector<WindowSpec> specs)
     : m_windows(specs.size()), m_moves(new std::atomic<int>[specs.size()]),
       m_ready(CreateEventW(nullptr, TRUE, FALSE, nullptr))
 {
@@ -64,11 +64,11 @@ TestWindows::~TestWindows()
     CloseHandle(m_ready);
 }
 
-void TestWindows::Pump(std::vector<Spec> specs)
+void TestWindows::Pump(std::vector<WindowSpec> specs)
 {
     RegisterClasses();
     for (size_t i = 0; i < specs.size(); ++i) {
-        const Spec& s = specs[i];
+        const WindowSpec& s = specs[i];
         HWND parent = s.parent >= 0 ? m_windows[s.parent] : nullptr;
         const DWORD style = s.parent >= 0 ? WS_CHILD : (s.maximised ? WS_OVERLAPPEDWINDOW : WS_POPUP);
         m_windows[i] = CreateWindowExW(0, s.className, s.title, style, s.rect.left, s.rect.top,

@@ -14,7 +14,7 @@ namespace RzTest {
 // while the test blocks. Counts the moves asked of each window.
 class TestWindows {
 public:
-    struct Spec {
+    struct WindowSpec {
         const wchar_t* className;  // "ApplicationFrameWindow" or kOtherClass
         const wchar_t* title;
         RECT rect;                // left, top, right, bottom
@@ -27,7 +27,7 @@ public:
     // Registers both window classes for this process (again: harmless).
     static void RegisterClasses();
 
-    explicit TestWindows(std::vector<Spec> specs);
+    explicit TestWindows(std::vector<WindowSpec> specs);
     ~TestWindows();
     TestWindows(const TestWindows&) = delete;
     TestWindows& operator=(const TestWindows&) = delete;
@@ -46,7 +46,7 @@ public:
     void Sync() const;
 
 private:
-    void Pump(std::vector<Spec> specs);
+    void Pump(std::vector<WindowSpec> specs);
     void RunOnThread(UINT message, LPARAM lParam) const;
 
     std::vector<HWND> m_windows;
