@@ -5,13 +5,28 @@
 
 namespace Rerezud {
 
+namespace {
+
+// True while the process ends: its other threads, the pool's among them, are gone by then.
+bool ProcessIsEnding()
+{
+    using ShutdownInProgress = BOOLEAN(WINAPI*)();
+    const auto inProgress = reinterpret_cast<ShutdownInProgress>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlDllShutdownInProgress")));
+    return inProgress != nullptr && inProgress();
+}
+
+} // namespace
+
 CQuietPeriod::CQuietPeriod(DWORD durationMs) : m_durationMs(durationMs)
 {
 }
 
 CQuietPeriod::~CQuietPeriod()
 {
-    if (m_work == nullptr)
+    // A task ended with its thread at process exit never finishes: waiting for it would
+    // hold the exit for good.
+    if (m_work == nullptr || ProcessIsEnding())
         return;
     End();
     WaitForThreadpoolWorkCallbacks(m_work, FALSE);

@@ -16,7 +16,8 @@ namespace Rerezud {
 class CQuietPeriod {
 public:
     explicit CQuietPeriod(DWORD durationMs);
-    // Ends a running period at once and waits for its task.
+    // Ends a running period at once and waits for its task; at process exit, when the
+    // task's thread is already gone, it neither waits nor frees the task.
     ~CQuietPeriod();
     CQuietPeriod(const CQuietPeriod&) = delete;
     CQuietPeriod& operator=(const CQuietPeriod&) = delete;
