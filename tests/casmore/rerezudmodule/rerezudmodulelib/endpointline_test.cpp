@@ -27,3 +27,32 @@ TEST(ParseEndpointLine, KeyRunsToTheLastColonBeforeAWordCharacter)
         EXPECT_EQ(c.value, value) << testing::PrintToString(std::wstring(c.line));
     }
 }
+
+// The list files lie in a folder that every signed-in user may write: a line of any
+// length is parsed at once, and a line terminator inside a line ends the key's run.
+TEST(ParseEndpointLine, LongLinesAndLineTerminators)
+{
+    const std::wstring longText(1 << 20, L'A');
+    const struct {
+        std::wstring line;
+        std::wstring key;
+        std::wstring value;
+    } cases[] = {
+        {longText + L":speaker", longText, L"speaker"},
+        {L"ABC:" + longText, L"ABC", longText},
+        {longText + L":" + longText + L":-", longText, longText},
+        {longText, L"", L""},
+        {longText + L":", L"", L""},
+        {L"X\rABC:speaker", L"ABC", L"speaker"},
+        {L"AB:c\rX:y", L"AB", L"c"},
+        {L"AB\r:speaker", L"", L""},
+        {L"AB:\rspeaker", L"", L""},
+        {L"AB\u2028CD:null", L"CD", L"null"},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto [key, value] = ParseEndpointLine(cases[i].line);
+        // Compared without printing: the texts run to a million characters.
+        EXPECT_TRUE(cases[i].key == key) << "case " << i;
+        EXPECT_TRUE(cases[i].value == value) << "case " << i;
+    }
+}
