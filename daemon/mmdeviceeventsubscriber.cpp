@@ -1,5 +1,6 @@
 #include "daemon/mmdeviceeventsubscriber.h"
 
+#include "common/processshutdown.h"
 #include "common/report.h"
 
 #include <utility>
@@ -53,9 +54,10 @@ void CMMDeviceEventSubscriber::Uninitialize()
     m_enumerator->UnregisterEndpointNotificationCallback(this);
     m_enumerator.Reset();
     // A platform thread may still be inside a callback, or just entering one. Once the
-    // sink is cleared no new sink call starts; wait for those already running.
+    // sink is cleared no new sink call starts; wait for those already running, unless the
+    // process is ending, when a thread ended inside a callback would never leave it.
     m_sink.store(nullptr);
-    for (int spins = 0; m_inFlight.load() != 0; ++spins)
+    for (int spins = 0; m_inFlight.load() != 0 && !Common::IsProcessEnding(); ++spins)
         Sleep(spins < 64 ? 0 : 1);
 }
 

@@ -1,22 +1,11 @@
 #include "casmore/rerezudmodule/rerezudmodulelib/source/quietperiod.h"
 
+#include "common/processshutdown.h"
+
 #include <chrono>
 #include <system_error>
 
 namespace Rerezud {
-
-namespace {
-
-// True while the process ends: its other threads, the pool's among them, are gone by then.
-bool ProcessIsEnding()
-{
-    using ShutdownInProgress = BOOLEAN(WINAPI*)();
-    const auto inProgress = reinterpret_cast<ShutdownInProgress>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlDllShutdownInProgress")));
-    return inProgress != nullptr && inProgress();
-}
-
-} // namespace
 
 CQuietPeriod::CQuietPeriod(DWORD durationMs) : m_durationMs(durationMs)
 {
@@ -26,7 +15,7 @@ CQuietPeriod::~CQuietPeriod()
 {
     // A task ended with its thread at process exit never finishes: waiting for it would
     // hold the exit for good.
-    if (m_work == nullptr || ProcessIsEnding())
+    if (m_work == nullptr || Common::IsProcessEnding())
         return;
     End();
     WaitForThreadpoolWorkCallbacks(m_work, FALSE);

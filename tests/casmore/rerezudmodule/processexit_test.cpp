@@ -1,4 +1,5 @@
-// The quiet period's end when its process ends while it runs.
+// What the module's statics do when their process ends (ExitProcess) while work runs on
+// another thread: the platform has ended that thread already, so nothing may wait for it.
 #include "common/uniqueresource.h"
 
 #include <gtest/gtest.h>
@@ -17,11 +18,11 @@ std::wstring ProgramFolder()
     return folder.substr(0, folder.find_last_of(L'\\') + 1);
 }
 
-} // namespace
-
-TEST(QuietPeriod, ProcessThatExitsDuringAPeriodEnds)
+// Runs "rundll32 <library>,<export>" from the program's folder; the export ends its
+// process. Fails when the process does not end within 20 s or ends with another code.
+void ExpectProcessEnds(const wchar_t* library, const wchar_t* entry)
 {
-    std::wstring command = L"rundll32.exe " + ProgramFolder() + L"rz_quietperiod_exit.dll,ExitDuringQuietPeriod";
+    std::wstring command = L"rundll32.exe " + ProgramFolder() + library + L"," + entry;
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process{};
@@ -33,8 +34,20 @@ TEST(QuietPeriod, ProcessThatExitsDuringAPeriodEnds)
     const DWORD waited = WaitForSingleObject(child.Get(), 20000);
     if (waited != WAIT_OBJECT_0)
         TerminateProcess(child.Get(), 1);
-    ASSERT_EQ(WAIT_OBJECT_0, waited) << "the process hangs in the quiet period's destruction";
+    ASSERT_EQ(WAIT_OBJECT_0, waited) << "the process hangs in its statics' destruction";
     DWORD code = 1;
     GetExitCodeProcess(child.Get(), &code);
     EXPECT_EQ(0u, code);
+}
+
+} // namespace
+
+TEST(ProcessExit, EndsDuringAQuietPeriod)
+{
+    ExpectProcessEnds(L"rz_quietperiod_exit.dll", L"ExitDuringQuietPeriod");
+}
+
+TEST(ProcessExit, EndsWhileANotificationIsInsideTheSink)
+{
+    ExpectProcessEnds(L"rz_subscriber_exit.dll", L"ExitDuringNotification");
 }
