@@ -60,6 +60,10 @@ void CZdsSettingsSink::EndDelivery()
 template <typename Call>
 void CZdsSettingsSink::Deliver(const Call& call) noexcept
 {
+    // A handler may close the client, which gives up the client's reference, and the
+    // server need not hold one of its own during the call: keep this sink alive until
+    // the delivery has ended.
+    const Common::ComPtr<CZdsSettingsSink> self = Common::ComPtr<CZdsSettingsSink>::Copy(this);
     // No exception may reach the server's frames.
     try {
         if (!BeginDelivery())
