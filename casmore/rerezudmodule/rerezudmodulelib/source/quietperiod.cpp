@@ -25,7 +25,7 @@ CQuietPeriod::~CQuietPeriod()
 void CQuietPeriod::Start()
 {
     if (m_work == nullptr) {
-        m_work = CreateThreadpoolWork(&CQuietPeriod::Run, this, nullptr);
+        m_work = CreateThreadpoolWork(&CQuietPeriod::QuietPeriodTask, this, nullptr);
         if (m_work == nullptr)
             throw std::system_error(static_cast<int>(GetLastError()), std::system_category(),
                                     "CreateThreadpoolWork");
@@ -52,7 +52,7 @@ void CQuietPeriod::End()
     m_active = false;
 }
 
-void CALLBACK CQuietPeriod::Run(PTP_CALLBACK_INSTANCE, void* context, PTP_WORK)
+void CALLBACK CQuietPeriod::QuietPeriodTask(PTP_CALLBACK_INSTANCE, void* context, PTP_WORK)
 {
     static_cast<CQuietPeriod*>(context)->Wait();
 }

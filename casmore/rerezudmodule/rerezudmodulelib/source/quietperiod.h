@@ -31,7 +31,7 @@ public:
     void End();
 
 private:
-    static void CALLBACK Run(PTP_CALLBACK_INSTANCE instance, void* context, PTP_WORK work);
+    static void CALLBACK QuietPeriodTask(PTP_CALLBACK_INSTANCE instance, void* context, PTP_WORK work);
     void Wait();
 
     const DWORD m_durationMs;
