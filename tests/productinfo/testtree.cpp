@@ -1,4 +1,5 @@
 #include "tests/productinfo/testtree.h"
+#include "tests/support/programfolder.h"
 
 #include <windows.h>
 
@@ -94,10 +95,7 @@ std::wstring TestTree::Write(const std::wstring& relative, const std::string& by
 
 std::wstring BesideProgram(const std::wstring& name)
 {
-    wchar_t path[MAX_PATH];
-    DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring self(path, n);
-    return self.substr(0, self.find_last_of(L'\\') + 1) + name;
+    return ProgramFolder() + name;
 }
 
 } // namespace RzTest

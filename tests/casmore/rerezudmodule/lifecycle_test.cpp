@@ -4,6 +4,7 @@
 #include "daemon/imoduleeventlistener.h"
 #include "tests/casmore/rerezudmodule/modulefixture.h"
 #include "tests/fakes/sharedmemory/fakesharedmemory.h"
+#include "tests/support/programfolder.h"
 
 #include <gmock/gmock.h>
 
@@ -16,7 +17,7 @@ constexpr wchar_t kRender[] = L"{0.0.0.00000000}.{4d2c1b0a-9e8f-4a7b-8c6d-5e4f3a
 
 class Lifecycle : public RzTest::ModuleTest {
 protected:
-    Lifecycle() : crashChannel(RzTest::TestProgramFolder() + L"QuellanSharedMemory.dll") {}
+    Lifecycle() : crashChannel(RzTest::ProgramFolder() + L"QuellanSharedMemory.dll") {}
     RzTest::FakeSharedMemory crashChannel;
 };
 

@@ -1,3 +1,5 @@
+#include "tests/support/programfolder.h"
+
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -17,10 +19,7 @@ std::string Profile(HMODULE module, int id)
 
 TEST(ModuleResources, LibraryHoldsBothDeviceProfiles)
 {
-    wchar_t path[MAX_PATH];
-    const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring library(path, n);
-    library = library.substr(0, library.find_last_of(L'\\') + 1) + L"RerezudDaemonModule.dll";
+    const std::wstring library = RzTest::ProgramFolder() + L"RerezudDaemonModule.dll";
     HMODULE module =
         LoadLibraryExW(library.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     ASSERT_NE(nullptr, module) << GetLastError();

@@ -1,4 +1,5 @@
 #include "tests/fakes/audioservice/servicecontrol.h"
+#include "tests/support/programfolder.h"
 
 #include <gtest/gtest.h>
 
@@ -32,10 +33,7 @@ AudioServiceControl::~AudioServiceControl()
 
 void AudioServiceControl::Install()
 {
-    wchar_t path[MAX_PATH];
-    DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring program(path, n);
-    program = program.substr(0, program.find_last_of(L'\\') + 1) + L"rz_fake_audioservice.exe";
+    const std::wstring program = ProgramFolder() + L"rz_fake_audioservice.exe";
     m_service.Reset(CreateServiceW(m_manager.Get(), kName, kName, SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
                                    SERVICE_DEMAND_START, SERVICE_ERROR_IGNORE, program.c_str(), nullptr, nullptr,
                                    nullptr, nullptr, nullptr));

@@ -43,7 +43,4 @@ private:
     FakeSharedMemoryResetFn m_reset = nullptr;
 };
 
-// Folder of the running test program, with its trailing separator.
-std::wstring TestProgramFolder();
-
 } // namespace RzTest

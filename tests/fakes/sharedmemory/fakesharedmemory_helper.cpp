@@ -67,12 +67,4 @@ bool FakeSharedMemory::UnloadAndCheckGone()
     return GetModuleHandleW(m_path.c_str()) == nullptr;
 }
 
-std::wstring TestProgramFolder()
-{
-    wchar_t path[MAX_PATH];
-    const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder(path, n);
-    return folder.substr(0, folder.find_last_of(L"\\/") + 1);
-}
-
 } // namespace RzTest

@@ -2,6 +2,7 @@
 
 #include "common/uniqueresource.h"
 #include "tests/casmore/rerezudmodule/rerezudmodulelib/testwindows.h"
+#include "tests/support/programfolder.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -48,29 +49,16 @@ bool RequestEventExists()
     return event.IsValid();
 }
 
-std::wstring ProgramFolder()
-{
-    wchar_t path[MAX_PATH];
-    DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder(path, length);
-    return folder.substr(0, folder.find_last_of(L'\\') + 1);
-}
-
 // Runs the signalling helper in a process of its own; returns its exit code.
 DWORD SignalFromOtherProcess(const std::wstring& eventName)
 {
-    std::wstring commandLine = L"\"" + ProgramFolder() + L"rz_signal_event.exe\" " + eventName;
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process))
+    Common::UniqueHandle process =
+        RzTest::StartProcess(L"\"" + RzTest::ProgramFolder() + L"rz_signal_event.exe\" " + eventName);
+    if (!process)
         return 0xFFFFFFFF;
-    Common::UniqueHandle processHandle(process.hProcess);
-    Common::UniqueHandle threadHandle(process.hThread);
     DWORD code = 0xFFFFFFFE;
-    if (WaitForSingleObject(process.hProcess, kWaitMs) == WAIT_OBJECT_0)
-        GetExitCodeProcess(process.hProcess, &code);
+    if (WaitForSingleObject(process.Get(), kWaitMs) == WAIT_OBJECT_0)
+        GetExitCodeProcess(process.Get(), &code);
     return code;
 }
 

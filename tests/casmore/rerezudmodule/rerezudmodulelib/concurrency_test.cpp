@@ -3,6 +3,7 @@
 
 #include "common/uniqueresource.h"
 #include "tests/casmore/rerezudmodule/rerezudmodulelib/listfiles.h"
+#include "tests/support/programfolder.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -44,13 +45,6 @@ std::map<std::string, int> CountLines(const std::string& bytes)
     return counts;
 }
 
-std::wstring HerePath(const wchar_t* file)
-{
-    wchar_t self[MAX_PATH];
-    GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring path = self;
-    return path.substr(0, path.find_last_of(L'\\') + 1) + file;
-}
 
 } // namespace
 
@@ -102,16 +96,10 @@ TEST_F(StoreConcurrencyTest, AnotherProcessReadingSeesTheOldOrTheNewFileWhole)
     Common::UniqueHandle stop(CreateEventW(nullptr, TRUE, FALSE, eventName.c_str()));
     Common::UniqueHandle ready(CreateEventW(nullptr, TRUE, FALSE, (eventName + L"-ready").c_str()));
     ASSERT_TRUE(stop && ready);
-    std::wstring command = L"\"" + HerePath(L"listreader.exe") + L"\" \"" + Path(L"render.txt") + L"\" " +
+    std::wstring command = L"\"" + RzTest::ProgramFolder() + L"listreader.exe" + L"\" \"" + Path(L"render.txt") + L"\" " +
                            eventName + L" " + versionA + L" " + versionB;
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process{};
-    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                               &process))
-        << GetLastError();
-    Common::UniqueHandle child(process.hProcess);
-    CloseHandle(process.hThread);
+    Common::UniqueHandle child = RzTest::StartProcess(command);
+    ASSERT_TRUE(child) << GetLastError();
 
     if (WaitForSingleObject(ready.Get(), 30000) != WAIT_OBJECT_0) {
         TerminateProcess(child.Get(), 1);

@@ -2,6 +2,7 @@
 
 #include "tests/fakes/sharedmemory/fakesharedmemory.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/programfolder.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,7 @@ const wchar_t* const kTestExceptionVariable = L"QLSVC_SENTRY_DEBUGGER";
 
 std::wstring FakeBesideProgram()
 {
-    return RzTest::TestProgramFolder() + L"QuellanSharedMemory.dll";
+    return RzTest::ProgramFolder() + L"QuellanSharedMemory.dll";
 }
 
 class SleepRecorder {
@@ -56,7 +57,7 @@ protected:
 
     Rerezud::CCrashReporter Reporter(const std::wstring& subfolder = L"")
     {
-        return Rerezud::CCrashReporter(RzTest::TestProgramFolder() + subfolder, m_sleeps.Function());
+        return Rerezud::CCrashReporter(RzTest::ProgramFolder() + subfolder, m_sleeps.Function());
     }
 
     RzTest::FakeSharedMemory m_fake{FakeBesideProgram()};
@@ -150,7 +151,7 @@ TEST_F(CrashReporterTest, MissingOrUnusableSiblingLeavesTheReporterSilent)
         m_fake.Reset();
         m_fake.Control().initialiseFailures = c.initialiseFailures;
         SleepRecorder sleeps;
-        Rerezud::CCrashReporter reporter(RzTest::TestProgramFolder() + c.folder, sleeps.Function());
+        Rerezud::CCrashReporter reporter(RzTest::ProgramFolder() + c.folder, sleeps.Function());
         RzTest::LogCapture log(4);
         for (int i = 0; i < 5; ++i)
             reporter.SendBreadcrumb("crumb");
@@ -268,7 +269,7 @@ TEST_F(CrashReporterTest, ExceptionReportRetriesAMissingClientWithAPauseAfterEac
     for (const Case& c : cases) {
         m_fake.Reset();
         SleepRecorder sleeps;
-        Rerezud::CCrashReporter reporter(RzTest::TestProgramFolder(), sleeps.Function());
+        Rerezud::CCrashReporter reporter(RzTest::ProgramFolder(), sleeps.Function());
         m_fake.Control().initialiseFailures = 3;
         for (int i = 0; i < 3; ++i)
             reporter.SendBreadcrumb("spent");  // uses up the breadcrumbs' attempts

@@ -5,6 +5,7 @@
 #include "tests/casmore/rerezudmodule/rerezudmodulelib/productinfotext.h"
 #include "tests/fakes/expertcontrol/fakeexpertcontrol.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/programfolder.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -31,14 +32,6 @@ std::wstring TestName()
     const auto* info = testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string(info->test_suite_name()) + "." + info->name();
     return std::wstring(name.begin(), name.end());
-}
-
-std::wstring ProgramFolder()
-{
-    wchar_t path[MAX_PATH];
-    const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    const std::wstring file(path, n);
-    return file.substr(0, file.find_last_of(L'\\') + 1);
 }
 
 // The bytes of one of the profiles built into this program.
@@ -81,7 +74,7 @@ protected:
     {
         ASSERT_EQ(S_OK, CoInitialize(nullptr));
         RzTest::WriteProductInfoText(L"ProductId=Contoso.Audio\n");
-        temp.emplace(ProgramFolder() + L"tmp-" + TestName() + L"\\");
+        temp.emplace(RzTest::ProgramFolder() + L"tmp-" + TestName() + L"\\");
         registration.emplace(control);
         ASSERT_EQ(S_OK, registration->Result());
     }
@@ -212,7 +205,7 @@ TEST_F(InstallDeviceTest, ProductIdThatIsNoFolderNameWritesNothing)
     EXPECT_TRUE(control.Imports().empty());
     EXPECT_EQ(1u, log.TextsContaining(L"Error 11 in function Rerezud::ExtractProfileResource: ").size());
     EXPECT_TRUE(std::filesystem::is_empty(temp->Path()));
-    EXPECT_FALSE(RzTest::Exists(ProgramFolder() + L"Escaped"));
+    EXPECT_FALSE(RzTest::Exists(RzTest::ProgramFolder() + L"Escaped"));
 }
 
 TEST_F(InstallDeviceTest, FolderThatCannotBeMadeThrows)
@@ -248,7 +241,7 @@ TEST(InstallDeviceConcurrently, CallsDoNotInterleave)
 {
     ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
     RzTest::WriteProductInfoText(L"ProductId=Contoso.Audio\n");
-    TemporaryFolder temp(ProgramFolder() + L"tmp-" + TestName() + L"\\");
+    TemporaryFolder temp(RzTest::ProgramFolder() + L"tmp-" + TestName() + L"\\");
     {
         FakeExpertControl control;
         control.SetCallDelay(30);

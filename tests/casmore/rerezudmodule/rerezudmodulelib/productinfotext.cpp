@@ -1,4 +1,5 @@
 #include "tests/casmore/rerezudmodule/rerezudmodulelib/productinfotext.h"
+#include "tests/support/programfolder.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -7,11 +8,9 @@ namespace RzTest {
 
 void WriteProductInfoText(const std::wstring& text)
 {
-    wchar_t path[MAX_PATH];
-    const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    ASSERT_TRUE(n > 0 && n < MAX_PATH);
-    std::wstring file(path, n);
-    file = file.substr(0, file.find_last_of(L'\\') + 1) + L"ProductInfo.txt";
+    const std::wstring folder = ProgramFolder();
+    ASSERT_FALSE(folder.empty());
+    const std::wstring file = folder + L"ProductInfo.txt";
 
     std::string bytes(text.size() * 3, '\0');
     const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(),
