@@ -20,12 +20,12 @@ namespace RzTest {
 // state; it never stands for "long enough".
 inline constexpr DWORD kHangMs = 30000;
 
-// Looks at a state until it holds, yielding in between, for up to kHangMs. Whether it
+// Looks at a state until it holds, yielding in between, for up to boundMs. Whether it
 // came to hold.
 template <class Condition>
-bool Eventually(Condition condition)
+bool Eventually(Condition condition, DWORD boundMs = kHangMs)
 {
-    const ULONGLONG end = GetTickCount64() + kHangMs;
+    const ULONGLONG end = GetTickCount64() + boundMs;
     while (!condition()) {
         if (GetTickCount64() > end)
             return false;
