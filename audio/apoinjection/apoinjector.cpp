@@ -150,6 +150,7 @@ enum class WriteRule {
     StopsOnFailure,  // a failure ends the writing: nothing after it is written
     GoesOn,          // a failure is reported and the writing goes on
     NeedsAllBefore,  // written only when every write before it went through
+    NeedsAFailure,   // written only when a write before it failed
 };
 
 int ReportFailedWrite(const char* function, const wchar_t* id, bool store, const PROPERTYKEY& key, HRESULT hr)
@@ -173,7 +174,7 @@ int ReportFailedVisibility(const char* function, const wchar_t* id, bool visible
 // are borrowed: they live in the operation's locals until Apply has returned.
 class ChangePlan {
 public:
-    // Fixed room (Install plans at most 27 writes, Restore 15): planning cannot fail, so
+    // Fixed room (Install plans at most 28 writes, Restore 15): planning cannot fail, so
     // nothing is left half planned.
     static constexpr size_t kCapacity = 32;
 
@@ -196,7 +197,8 @@ public:
         bool anyFailed = stopped;
         for (size_t i = 0; !stopped && i < m_count; ++i) {
             const Write& w = m_writes[i];
-            if (w.rule == WriteRule::NeedsAllBefore && anyFailed)
+            if ((w.rule == WriteRule::NeedsAllBefore && anyFailed) ||
+                (w.rule == WriteRule::NeedsAFailure && !anyFailed))
                 continue;
             hr = SetEndpointFxProperty(id, w.store, w.key, w.value);
             if (FAILED(hr)) {
@@ -360,6 +362,8 @@ int CApoInjector::Install(const wchar_t* endpointId, const wchar_t* marker, cons
     const PROPVARIANT noPage = StringValue(L"");
     const PROPVARIANT effectsOn = NumberValue(0);
     const PROPVARIANT markerValue = StringValue(marker != nullptr ? marker : L"");
+    PROPVARIANT noMarker;
+    PropVariantInit(&noMarker);
 
     ChangePlan plan;
     if (takeBackup) {
@@ -383,8 +387,10 @@ int CApoInjector::Install(const wchar_t* endpointId, const wchar_t* marker, cons
     plan.Add(WriteRule::GoesOn, kEffectsStore, PKEY_FX_UserInterfaceClsid, noPage);
     plan.Add(WriteRule::GoesOn, kEffectsStore, kAudioEndpointDisableSysFx, effectsOn);
     // The marker last, and only on a whole installation: a partial one is not taken for
-    // installed, so the next Install tries again.
+    // installed, so the next Install tries again. The marker of an earlier installation
+    // would make it look whole; it is removed then (the backup keeps the endpoint's own).
     plan.Add(WriteRule::NeedsAllBefore, kDeviceStore, ApoInstallMarkerKey, markerValue);
+    plan.Add(WriteRule::NeedsAFailure, kDeviceStore, ApoInstallMarkerKey, noMarker);
     return plan.Apply(policy.Get(), kInstall, endpointId, m_wait);
 }
 

@@ -37,8 +37,9 @@ public:
     // or a visibility change fails, each failure reported once. A failure while writing
     // the backup and its flag stops before any effect key changes; once the backup
     // stands, every other value is tried, and the marker, written last, only when all of
-    // them went through, so a partial installation is not taken for installed. A failed
-    // read in the installed check answers "not installed" there and Install goes on.
+    // them went through; otherwise the endpoint's marker is removed, so a partial
+    // installation is not taken for installed. A failed read in the installed check
+    // answers "not installed" there and Install goes on.
     virtual int Install(const wchar_t* endpointId, const wchar_t* marker, const std::wstring& streamClsid,
                         const std::wstring& modeClsid, const std::wstring& endpointClsid,
                         const std::optional<std::wstring>& offloadStreamClsid,

@@ -225,9 +225,9 @@ TEST_F(ApoFaults, InstallWithEveryWriteAfterTheBackupRefused)
     audio.Fail(Op::PolicySetPropertyValue, S_OK, {}, static_cast<int>(backupWrites));
     audio.Fail(Op::PolicySetPropertyValue, kFault);
     EXPECT_EQ(7, Install(a));
-    // Each value is tried and reported once; the marker is not tried.
+    // Each value is tried and reported once; in place of the marker, its removal is tried.
     std::vector<std::wstring> reports;
-    for (size_t i = backupWrites; i + 1 < writes.size(); ++i)
+    for (size_t i = backupWrites; i < writes.size(); ++i)
         reports.push_back(WriteReport("Install", writes[i]));
     EXPECT_EQ(reports, log.Texts());
     EXPECT_EQ(backupWrites, Writes().size());
@@ -242,6 +242,31 @@ TEST_F(ApoFaults, InstallWithEveryWriteAfterTheBackupRefused)
     ASSERT_EQ(0, Install(a));
     EXPECT_EQ(writes.size() - backupWrites, Writes().size());
     EXPECT_EQ(installed, Snapshot(EndpointKeys()));
+}
+
+// A partial installation over an earlier whole one does not keep that one's marker, which
+// would make it look whole: the next Install tries again.
+TEST_F(ApoFaults, PartialInstallationOverAnEarlierOneDropsItsMarker)
+{
+    const Args a = RenderArgs();
+    Reset();
+    ASSERT_EQ(0, Install(a));
+    // The driver puts its stream effect back; then a processing-mode list, which the
+    // installed check does not compare, is refused.
+    const FakeAudio::Change refused{FakeAudio::Change::Kind::Property, kEndpointId, Store::Effects,
+                                    PKEY_SFX_ProcessingModes_Supported_For_Streaming, Value(), false};
+    audio.SetProperty(kEndpointId, Store::Effects, PKEY_FX_StreamEffectClsid,
+                      Value::Text(L"{62DC1A93-AE24-464C-A43E-452F824C4250}"));
+    audio.FailOnce(Op::PolicySetPropertyValue, kFault, {.key = refused.key});
+    log.Clear();
+
+    EXPECT_EQ(7, Install(a));
+    EXPECT_THAT(log.Texts(), ElementsAre(WriteReport("Install", refused)));
+    EXPECT_EQ(Value::Text(a.stream.c_str()), Fx(PKEY_FX_StreamEffectClsid));
+    EXPECT_EQ(Value(), Device(ApoInstallMarkerKey));
+    EXPECT_FALSE(IsInstalled(a));
+    EXPECT_EQ(0, Install(a));
+    EXPECT_TRUE(IsInstalled(a));
 }
 
 TEST_F(ApoFaults, InstallFailingVisibilityChange)
