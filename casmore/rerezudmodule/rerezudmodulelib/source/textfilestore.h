@@ -23,10 +23,11 @@ public:
 };
 
 // The store on disk. Lines are stored verbatim, one byte per character, each followed by
-// CR LF; a line must have the form ParseEndpointLine accepts, and writes match lines by
-// the key ParseEndpointLine gives (lookups by the text before the first colon). Files
-// are opened for each call and never held between calls, sharing everything with other
-// processes. Writes refuse a folder or file that is a link (see nofollowfile.h).
+// CR LF; a line must have the form ParseEndpointLine accepts. Writes and lookups alike
+// take a line's key to be the text before its first colon (SplitListLine). Files are
+// opened for each call and never held between calls, sharing with other processes; no
+// file is read or written through a link (see listfolder.h), and a writer writes or
+// removes only files it has created itself.
 // One recursive mutex serialises all file access within the process; FileExists and the
 // folder check run without it. It is the innermost lock: nothing else is taken under it.
 class CTextFileStore : public ITextFileStore {
@@ -48,11 +49,12 @@ public:
     // unreadable file.
     bool Contains(const std::wstring& key, const std::wstring& file) override;
     bool IsReadOnly(const std::wstring& file) override;
-    // Writes the new content into the file name plus "_copy.txt" and moves it over the
-    // file in one step, so readers see the old or the new content and a failure leaves the
-    // old file and no copy. True once the file holds the line; false for a line of no valid
-    // form (nothing touched), and, reported, for a line the format cannot keep, a file or
-    // copy that is a link, or a failed write or move.
+    // Creates a missing file with the line; otherwise writes the new content into a copy
+    // and moves it over the file in one step (CListFolder::ReplaceFile), so readers see the
+    // old or the new content and a failure leaves the old file and no copy. True once the
+    // file holds the line; false for a line of no valid form (nothing touched), and,
+    // reported, for a line the format cannot keep, a file or copy that is a link, or a
+    // failed write or move.
     bool UpdateLine(const std::wstring& line, const std::wstring& file) override;
     // Creates the folder when missing (throws as AddLine does). Empty for a missing or
     // unreadable file.

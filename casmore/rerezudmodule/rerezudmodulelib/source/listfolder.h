@@ -1,0 +1,69 @@
+#pragma once
+
+#include "common/uniqueresource.h"
+
+#include <windows.h>
+
+#include <string>
+
+// The folder of the list files, which every signed-in user may write, held open while an
+// operation works in it. Every file is opened here without following a link and checked
+// on its handle to be the file of its name in this folder: one name only, no reparse
+// point, and the final path the platform gives for the handle is the folder's own plus
+// the name (on some platforms a link to a file looks like a plain file, but its handle
+// names the file it leads to). What fails the check is refused, reported with code 8,
+// before a byte is read or written.
+
+enum class ListFileState { Opened, Created, Missing, Refused, Failed };
+
+struct ListFile {
+    Common::UniqueFileHandle handle;
+    ListFileState state = ListFileState::Failed;
+    explicit operator bool() const { return static_cast<bool>(handle); }
+};
+
+class CListFolder {
+public:
+    // Holds the folder (text ending with a backslash) without delete sharing, so that it
+    // cannot be renamed or swapped for a link meanwhile. A folder that is a link, or one
+    // that cannot be opened, leaves this closed. Links, here and below, are reported for
+    // function as a refused write or read, after what the operation does.
+    CListFolder(std::wstring folder, const char* function, bool writes);
+
+    bool IsOpen() const { return static_cast<bool>(m_handle); }
+    const std::wstring& Text() const { return m_folder; }
+
+    // Opens the file for reading, sharing everything. Missing: nothing is opened and
+    // nothing reported; Failed: it exists but cannot be opened (not reported).
+    ListFile OpenForReading(const std::wstring& name) const;
+
+    // Opens the file for appending, sharing everything; a missing file is created new and
+    // held without sharing until the handle is closed, so that nobody reads it before it
+    // holds its first line (Created). A name that can be neither opened nor created is a
+    // link that leads nowhere and is refused.
+    ListFile OpenForAppending(const std::wstring& name) const;
+
+    // Writes content into a copy named after the file plus "_copy.txt" and moves it over
+    // the file in one step, so that readers see the old or the new content whole. The copy
+    // is always created new by this call and held against other writers until moved; a
+    // copy another writer holds is waited for, one nobody holds (left by an update that
+    // was cut short) is removed first. Only that copy is ever written or removed: on
+    // failure (reported) the file is untouched and no copy of this call remains.
+    bool ReplaceFile(const std::wstring& name, const std::string& content) const;
+
+    // Removes a file created by OpenForAppending whose first write failed.
+    static void Discard(HANDLE created);
+
+private:
+    ListFile Open(const std::wstring& name, DWORD access, DWORD share, DWORD disposition) const;
+    bool Check(HANDLE file, const std::wstring& name) const;
+
+    std::wstring m_folder;
+    const char* m_function;
+    bool m_writes;
+    Common::UniqueFileHandle m_handle;
+    std::wstring m_finalPath;
+};
+
+// Writes every byte and flushes.
+bool WriteAll(HANDLE file, const std::string& bytes);
