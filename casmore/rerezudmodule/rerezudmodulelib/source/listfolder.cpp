@@ -13,10 +13,14 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 // no other writer can open it to write or remove it.
 constexpr DWORD kCopyShare = FILE_SHARE_READ;
 constexpr DWORD kCopyAccess = GENERIC_READ | GENERIC_WRITE | DELETE;
-// A reader in another process can keep the file from being replaced for a moment, and
-// another writer holds the copy while it writes and moves it.
-constexpr int kAttempts = 50;
-constexpr DWORD kRetryMs = 10;
+// A reader in another process can keep the file from being replaced for a moment.
+constexpr int kMoveAttempts = 50;
+constexpr DWORD kMoveRetryMs = 10;
+// Another writer holds the copy while it reads, writes and moves, and may take it again
+// at once for its next update: the copy is asked for often, so that the waiter finds
+// it free between two updates.
+constexpr int kCopyAttempts = 1000;
+constexpr DWORD kCopyRetryMs = 1;
 
 // The platform's final path of the handle ("\\?\C:\..."); empty when it cannot be had.
 std::wstring FinalPath(HANDLE handle)
@@ -78,11 +82,11 @@ bool MoveOver(HANDLE copy, const std::wstring& path, const char* function)
         if (SetFileInformationByHandle(copy, FileRenameInfo, rename, static_cast<DWORD>(buffer.size())))
             return true;
         const DWORD error = GetLastError();
-        if (!IsBusy(error) || attempt == kAttempts) {
+        if (!IsBusy(error) || attempt == kMoveAttempts) {
             Common::ReportSystemError(function, error, "SetFileInformationByHandle(FileRenameInfo)");
             return false;
         }
-        Sleep(kRetryMs);
+        Sleep(kMoveRetryMs);
     }
 }
 
@@ -178,10 +182,27 @@ ListFile CListFolder::OpenForAppending(const std::wstring& name) const
     return file;
 }
 
-bool CListFolder::ReplaceFile(const std::wstring& name, const std::string& content) const
+CListCopy::~CListCopy()
 {
-    if (!IsOpen())
+    if (m_handle && !m_moved)
+        CListFolder::Discard(m_handle.Get());
+}
+
+bool CListCopy::Replace(const std::string& content)
+{
+    if (!WriteAll(m_handle.Get(), content)) {
+        Common::ReportSystemError(m_function, GetLastError(), "WriteFile");
         return false;
+    }
+    m_moved = MoveOver(m_handle.Get(), m_target, m_function);
+    return m_moved;
+}
+
+CListCopy CListFolder::HoldCopy(const std::wstring& name) const
+{
+    CListCopy held;
+    if (!IsOpen())
+        return held;
     const std::wstring copyName = name + L"_copy.txt";
     const std::wstring copyPath = m_folder + copyName;
     Common::UniqueFileHandle copy;
@@ -198,7 +219,7 @@ bool CListFolder::ReplaceFile(const std::wstring& name, const std::string& conte
                 OpenNoFollow(copyPath, kCopyAccess, kCopyShare, OPEN_EXISTING, OpenAs::File);
             if (found) {
                 if (!Check(found.Get(), copyName))
-                    return false;
+                    return held;
                 Discard(found.Get());
                 found.Reset();
                 error = ERROR_SUCCESS;
@@ -206,29 +227,25 @@ bool CListFolder::ReplaceFile(const std::wstring& name, const std::string& conte
                 error = GetLastError();
             }
         }
-        if (attempt == kAttempts) {
+        if (attempt == kCopyAttempts) {
             if (IsGone(error))
                 ReportLink(m_function, copyPath, m_writes);
             else
                 Common::ReportSystemError(m_function, error == ERROR_SUCCESS ? ERROR_FILE_EXISTS : error,
                                           "CreateFileW");
-            return false;
+            return held;
         }
-        if (error != ERROR_SUCCESS && !IsTaken(error) && !IsBusy(error) && !IsGone(error))
-            return Common::ReportSystemError(m_function, error, "CreateFileW"), false;
+        if (error != ERROR_SUCCESS && !IsTaken(error) && !IsBusy(error) && !IsGone(error)) {
+            Common::ReportSystemError(m_function, error, "CreateFileW");
+            return held;
+        }
         if (error != ERROR_SUCCESS)
-            Sleep(kRetryMs);
+            Sleep(kCopyRetryMs);
     }
-    if (!Check(copy.Get(), copyName))
-        return false;
-    if (!WriteAll(copy.Get(), content)) {
-        Common::ReportSystemError(m_function, GetLastError(), "WriteFile");
-        Discard(copy.Get());
-        return false;
+    if (Check(copy.Get(), copyName)) {
+        held.m_handle = std::move(copy);
+        held.m_target = m_folder + name;
+        held.m_function = m_function;
     }
-    if (!MoveOver(copy.Get(), m_folder + name, m_function)) {
-        Discard(copy.Get());
-        return false;
-    }
-    return true;
+    return held;
 }

@@ -22,6 +22,27 @@ struct ListFile {
     explicit operator bool() const { return static_cast<bool>(handle); }
 };
 
+// A copy of a list file created new by this writer; dropped unless moved over the file.
+class CListCopy {
+public:
+    CListCopy() = default;
+    CListCopy(CListCopy&&) = default;
+    CListCopy& operator=(CListCopy&&) = delete;
+    ~CListCopy();
+    explicit operator bool() const { return static_cast<bool>(m_handle); }
+
+    // Writes content into the copy and moves it over the file in one step, so that readers
+    // see the old or the new content whole. On failure (reported) the file is untouched.
+    bool Replace(const std::string& content);
+
+private:
+    friend class CListFolder;
+    Common::UniqueFileHandle m_handle;
+    std::wstring m_target;
+    const char* m_function = nullptr;
+    bool m_moved = false;
+};
+
 class CListFolder {
 public:
     // Holds the folder (text ending with a backslash) without delete sharing, so that it
@@ -31,7 +52,6 @@ public:
     CListFolder(std::wstring folder, const char* function, bool writes);
 
     bool IsOpen() const { return static_cast<bool>(m_handle); }
-    const std::wstring& Text() const { return m_folder; }
 
     // Opens the file for reading, sharing everything. Missing: nothing is opened and
     // nothing reported; Failed: it exists but cannot be opened (not reported).
@@ -43,13 +63,12 @@ public:
     // link that leads nowhere and is refused.
     ListFile OpenForAppending(const std::wstring& name) const;
 
-    // Writes content into a copy named after the file plus "_copy.txt" and moves it over
-    // the file in one step, so that readers see the old or the new content whole. The copy
-    // is always created new by this call and held against other writers until moved; a
-    // copy another writer holds is waited for, one nobody holds (left by an update that
-    // was cut short) is removed first. Only that copy is ever written or removed: on
-    // failure (reported) the file is untouched and no copy of this call remains.
-    bool ReplaceFile(const std::wstring& name, const std::string& content) const;
+    // Creates the copy of the file (its name plus "_copy.txt") new and holds it against
+    // other writers, who wait for it while it is held: a writer that holds the copy before
+    // it reads the file loses no other writer's update. A copy another writer holds is
+    // waited for (a while, then reported), one nobody holds (left by an update cut short)
+    // is removed first; a copy name that is a link is refused. Closed on failure.
+    CListCopy HoldCopy(const std::wstring& name) const;
 
     // Removes a file created by OpenForAppending whose first write failed.
     static void Discard(HANDLE created);

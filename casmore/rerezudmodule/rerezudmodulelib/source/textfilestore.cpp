@@ -120,6 +120,10 @@ void CTextFileStore::AddLine(const std::wstring& line, const std::wstring& file)
         return ReportUnstorable(kFunction, line);
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     const CListFolder folder(m_folder, kFunction, true);
+    // Held so that no other writer's update is under way meanwhile.
+    const CListCopy copy = folder.HoldCopy(file);
+    if (!copy)
+        return;
     std::wstring text;
     const ListFileState read = ReadListFile(folder, file, text);
     if (read == ListFileState::Refused || HoldsKey(text, key))
@@ -152,6 +156,9 @@ bool CTextFileStore::UpdateLine(const std::wstring& line, const std::wstring& fi
     if (!EncodeListLine(line, record))
         return ReportUnstorable(kFunction, line), false;
     const CListFolder folder(m_folder, kFunction, true);
+    CListCopy copy = folder.HoldCopy(file);
+    if (!copy)
+        return false;
     // Twice at most: a file found missing may be created by another process meanwhile.
     for (int pass = 0; pass < 2; ++pass) {
         std::wstring text;
@@ -182,7 +189,7 @@ bool CTextFileStore::UpdateLine(const std::wstring& line, const std::wstring& fi
             }
             if (!replaced)
                 content += record;
-            return folder.ReplaceFile(file, content);
+            return copy.Replace(content);
         }
         default:
             return false;
