@@ -159,20 +159,15 @@ ListFile CListFolder::OpenForReading(const std::wstring& name) const
     return file;
 }
 
-ListFile CListFolder::OpenForAppending(const std::wstring& name) const
+ListFile CListFolder::CreateNew(const std::wstring& name) const
 {
-    // Append-only access: every write lands at the end, also after another process's.
-    constexpr DWORD kAccess = FILE_READ_DATA | FILE_APPEND_DATA;
-    ListFile file = Open(name, kAccess, kShareAll, OPEN_EXISTING);
-    if (file.state == ListFileState::Missing) {
-        file = Open(name, kAccess | DELETE, 0, CREATE_NEW);
-        if (!file && IsTaken(GetLastError())) {
-            // Created meanwhile by another process, or a link to a missing file.
-            file = Open(name, kAccess, kShareAll, OPEN_EXISTING);
-            if (file.state == ListFileState::Missing) {
-                ReportLink(m_function, m_folder + name, m_writes);
-                file.state = ListFileState::Refused;
-            }
+    ListFile file = Open(name, FILE_READ_DATA | FILE_WRITE_DATA | DELETE, 0, CREATE_NEW);
+    if (!file && IsTaken(GetLastError())) {
+        if (Open(name, FILE_READ_ATTRIBUTES, kShareAll, OPEN_EXISTING).state == ListFileState::Missing) {
+            ReportLink(m_function, m_folder + name, m_writes);
+            file.state = ListFileState::Refused;
+        } else {
+            file.state = ListFileState::Opened;
         }
     }
     if (file && !Check(file.handle.Get(), name)) {

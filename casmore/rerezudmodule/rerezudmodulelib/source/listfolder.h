@@ -57,11 +57,11 @@ public:
     // nothing reported; Failed: it exists but cannot be opened (not reported).
     ListFile OpenForReading(const std::wstring& name) const;
 
-    // Opens the file for appending, sharing everything; a missing file is created new and
-    // held without sharing until the handle is closed, so that nobody reads it before it
-    // holds its first line (Created). A name that can be neither opened nor created is a
-    // link that leads nowhere and is refused.
-    ListFile OpenForAppending(const std::wstring& name) const;
+    // Creates the file new, held without sharing until the handle is closed, so that
+    // nobody reads it before it holds its content (Created). Opened, without a handle,
+    // when the file exists meanwhile; a name at which nothing can be opened or created is
+    // a link that leads nowhere and is refused.
+    ListFile CreateNew(const std::wstring& name) const;
 
     // Creates the copy of the file (its name plus "_copy.txt") new and holds it against
     // other writers, who wait for it while it is held: a writer that holds the copy before
@@ -70,7 +70,7 @@ public:
     // is removed first; a copy name that is a link is refused. Closed on failure.
     CListCopy HoldCopy(const std::wstring& name) const;
 
-    // Removes a file created by OpenForAppending whose first write failed.
+    // Removes a file created by CreateNew, or a copy, through its handle.
     static void Discard(HANDLE created);
 
 private:

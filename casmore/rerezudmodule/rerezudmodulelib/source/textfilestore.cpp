@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <filesystem>
+#include <functional>
 #include <system_error>
 
 bool ITextFileStore::UpdateLine(const std::wstring&, const std::wstring&)
@@ -37,19 +38,27 @@ bool ReadAll(HANDLE file, std::string& bytes)
     }
 }
 
-// The decoded content of the list file; Missing, Refused or Failed when there is none to
-// read (text then empty).
-ListFileState ReadListFile(const CListFolder& folder, const std::wstring& file, std::wstring& text)
+// The list's bytes; Missing, Refused or Failed when there are none to read (bytes then
+// empty).
+ListFileState ReadListBytes(const CListFolder& folder, const std::wstring& file, std::string& bytes)
 {
-    text.clear();
+    bytes.clear();
     const ListFile list = folder.OpenForReading(file);
     if (!list)
         return list.state;
-    std::string bytes;
-    if (!ReadAll(list.handle.Get(), bytes))
+    if (!ReadAll(list.handle.Get(), bytes)) {
+        bytes.clear();
         return ListFileState::Failed;
-    text = DecodeListText(bytes);
+    }
     return ListFileState::Opened;
+}
+
+// The decoded content of the list file; empty when there is none to read.
+std::wstring ReadListText(const CListFolder& folder, const std::wstring& file)
+{
+    std::string bytes;
+    ReadListBytes(folder, file, bytes);
+    return DecodeListText(bytes);
 }
 
 bool HoldsKey(const std::wstring& text, const std::wstring& key)
@@ -67,33 +76,48 @@ void ReportUnstorable(const char* function, const std::wstring& line)
 
 // What an unended last line needs before a line is appended: LF after a lone CR, CR LF
 // after any other byte, nothing after LF or in an empty file.
-const char* MissingLineEnd(HANDLE file)
+const char* MissingLineEnd(const std::string& bytes)
 {
-    LARGE_INTEGER size{};
-    if (!GetFileSizeEx(file, &size) || size.QuadPart == 0)
+    if (bytes.empty() || bytes.back() == '\n')
         return "";
-    OVERLAPPED at{};
-    const ULONGLONG last = static_cast<ULONGLONG>(size.QuadPart) - 1;
-    at.Offset = static_cast<DWORD>(last);
-    at.OffsetHigh = static_cast<DWORD>(last >> 32);
-    char byte = 0;
-    DWORD read = 0;
-    if (!ReadFile(file, &byte, 1, &read, &at) || read != 1 || byte == '\n')
-        return "";
-    return byte == '\r' ? "\n" : "\r\n";
+    return bytes.back() == '\r' ? "\n" : "\r\n";
 }
 
-// Appends the record to the file, creating it when missing; a file created here that
-// cannot take the record is removed again.
-bool AppendRecord(const CListFolder& folder, const std::wstring& file, const std::string& record)
+// An edit of a list: given the list's bytes (null for a missing list), fills the new
+// content; false when the list is to stay as it is.
+using ListEdit = std::function<bool(const std::string* bytes, std::string& content)>;
+
+// Makes the edit while holding the list's copy, so that writers in other processes take
+// turns and lose none of each other's edits: an existing list is replaced by the copy in
+// one step, a missing one is created new with the content. True when the list was to
+// stay as it is or now holds the content.
+bool EditList(const CListFolder& folder, const std::wstring& file, const ListEdit& edit, const char* function)
 {
-    const ListFile target = folder.OpenForAppending(file);
-    if (!target)
+    CListCopy copy = folder.HoldCopy(file);
+    if (!copy)
         return false;
-    if (WriteAll(target.handle.Get(), MissingLineEnd(target.handle.Get()) + record))
-        return true;
-    if (target.state == ListFileState::Created)
-        CListFolder::Discard(target.handle.Get());
+    // Twice at most: a list found missing may be created by another process meanwhile.
+    for (int pass = 0; pass < 2; ++pass) {
+        std::string bytes;
+        const ListFileState state = ReadListBytes(folder, file, bytes);
+        if (state != ListFileState::Opened && state != ListFileState::Missing)
+            return false;
+        std::string content;
+        if (!edit(state == ListFileState::Opened ? &bytes : nullptr, content))
+            return true;
+        if (state == ListFileState::Opened)
+            return copy.Replace(content);
+        const ListFile created = folder.CreateNew(file);
+        if (created.state == ListFileState::Opened)
+            continue;
+        if (!created)
+            return false;
+        if (WriteAll(created.handle.Get(), content))
+            return true;
+        Common::ReportSystemError(function, GetLastError(), "WriteFile");
+        CListFolder::Discard(created.handle.Get());
+        return false;
+    }
     return false;
 }
 
@@ -103,9 +127,7 @@ bool CTextFileStore::IsKeyAbsent(const std::wstring& key, const std::wstring& pa
 {
     const size_t split = path.find_last_of(L"\\/") + 1;
     const CListFolder folder(path.substr(0, split), "CTextFileStore::IsKeyAbsent", false);
-    std::wstring text;
-    ReadListFile(folder, path.substr(split), text);
-    return !HoldsKey(text, key);
+    return !HoldsKey(ReadListText(folder, path.substr(split)), key);
 }
 
 void CTextFileStore::AddLine(const std::wstring& line, const std::wstring& file)
@@ -119,25 +141,22 @@ void CTextFileStore::AddLine(const std::wstring& line, const std::wstring& file)
     if (!EncodeListLine(line, record))
         return ReportUnstorable(kFunction, line);
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    const CListFolder folder(m_folder, kFunction, true);
-    // Held so that no other writer's update is under way meanwhile.
-    const CListCopy copy = folder.HoldCopy(file);
-    if (!copy)
-        return;
-    std::wstring text;
-    const ListFileState read = ReadListFile(folder, file, text);
-    if (read == ListFileState::Refused || HoldsKey(text, key))
-        return;
-    AppendRecord(folder, file, record);
+    const auto append = [&](const std::string* bytes, std::string& content) {
+        if (bytes != nullptr && HoldsKey(DecodeListText(*bytes), key))
+            return false;
+        if (bytes != nullptr)
+            content = *bytes + MissingLineEnd(*bytes);
+        content += record;
+        return true;
+    };
+    EditList(CListFolder(m_folder, kFunction, true), file, append, kFunction);
 }
 
 bool CTextFileStore::Contains(const std::wstring& key, const std::wstring& file)
 {
     EnsureDataFolder(m_folder);
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    std::wstring text;
-    ReadListFile(CListFolder(m_folder, "CTextFileStore::Contains", false), file, text);
-    return HoldsKey(text, key);
+    return HoldsKey(ReadListText(CListFolder(m_folder, "CTextFileStore::Contains", false), file), key);
 }
 
 bool CTextFileStore::IsReadOnly(const std::wstring&)
@@ -155,57 +174,31 @@ bool CTextFileStore::UpdateLine(const std::wstring& line, const std::wstring& fi
     std::string record;
     if (!EncodeListLine(line, record))
         return ReportUnstorable(kFunction, line), false;
-    const CListFolder folder(m_folder, kFunction, true);
-    CListCopy copy = folder.HoldCopy(file);
-    if (!copy)
-        return false;
-    // Twice at most: a file found missing may be created by another process meanwhile.
-    for (int pass = 0; pass < 2; ++pass) {
-        std::wstring text;
-        switch (ReadListFile(folder, file, text)) {
-        case ListFileState::Missing: {
-            const ListFile created = folder.OpenForAppending(file);
-            if (created.state == ListFileState::Opened)
-                continue;
-            if (created.state != ListFileState::Created)
-                return false;
-            if (WriteAll(created.handle.Get(), record))
-                return true;
-            CListFolder::Discard(created.handle.Get());
-            return false;
-        }
-        case ListFileState::Opened: {
-            std::string content;
-            bool replaced = false;
-            std::wstring lineKey;
-            std::wstring value;
-            for (const std::wstring& stored : SplitListLines(text)) {
-                if (SplitListLine(stored, lineKey, value) && lineKey == key) {
-                    content += record;
-                    replaced = true;
-                } else {
-                    AppendStoredLine(stored, content);
-                }
-            }
-            if (!replaced)
+    const auto update = [&](const std::string* bytes, std::string& content) {
+        bool replaced = false;
+        std::wstring lineKey;
+        std::wstring value;
+        for (const std::wstring& stored : SplitListLines(bytes != nullptr ? DecodeListText(*bytes) : L"")) {
+            if (SplitListLine(stored, lineKey, value) && lineKey == key) {
                 content += record;
-            return copy.Replace(content);
+                replaced = true;
+            } else {
+                AppendStoredLine(stored, content);
+            }
         }
-        default:
-            return false;
-        }
-    }
-    return false;
+        if (!replaced)
+            content += record;
+        return true;
+    };
+    return EditList(CListFolder(m_folder, kFunction, true), file, update, kFunction);
 }
 
 std::wstring CTextFileStore::GetValue(const std::wstring& file, const std::wstring& key)
 {
     EnsureDataFolder(m_folder);
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    std::wstring text;
     std::wstring value;
-    ReadListFile(CListFolder(m_folder, "CTextFileStore::GetValue", false), file, text);
-    if (!FindListedValue(text, key, value))
+    if (!FindListedValue(ReadListText(CListFolder(m_folder, "CTextFileStore::GetValue", false), file), key, value))
         return {};
     return value;
 }

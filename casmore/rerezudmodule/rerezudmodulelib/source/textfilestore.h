@@ -27,8 +27,9 @@ public:
 // take a line's key to be the text before its first colon (SplitListLine). Files are
 // opened for each call and never held between calls, sharing with other processes; no
 // file is read or written through a link (see listfolder.h). A writer writes or removes
-// no file it has not created itself, beyond appending to a list, and holds the list's
-// copy (CListFolder::HoldCopy) from before it reads the list until it is done, so that
+// no file it has not created itself: a list is created new whole, or replaced whole by a
+// copy moved over it, so that readers see the old or the new list. It holds the copy
+// (CListFolder::HoldCopy) from before it reads the list until it is done, so that
 // writers in other processes take turns.
 // One recursive mutex serialises all file access within the process; FileExists and the
 // folder check run without it. It is the innermost lock: nothing else is taken under it.
