@@ -3,7 +3,7 @@
 # devices, through a private HOME of the run's own), the smallest product installation and
 # the marks of an earlier installation on the capture endpoint, then runs the host, which
 # drives the module there and prints what it does. Leaves the prefix as it found it, but
-# for the endpoints Wine keeps.
+# for the endpoints Wine keeps and its driver's list of ALSA devices.
 # Usage: mainjob.sh BUILD [--bare] [--hold SECONDS]
 #   --bare   the same host, on the prefix without the installation (a PC without the product)
 #   --hold   keeps the module started that long (default 2 s; the pre-launch comes at 30 s)
