@@ -1,7 +1,7 @@
 // Drives a module library as the product's host service does, on Wine's own audio
 // endpoints: loads it, lists its exports and module names, looks up each module's class
 // id, creates the module, gives it a host and runs it through Init, Start, Stop and
-// Uninit. While the module is started it makes the second render endpoint Wine's default
+// Uninit. While the module is started it makes a second render endpoint Wine's default
 // output once. It prints what happens, the module's debugger output among it, and at the
 // end what the module left: its list files and the values it set on each endpoint.
 //
@@ -123,21 +123,21 @@ void PrintExports(HMODULE module)
         Say("  %s", reinterpret_cast<const char*>(base + names[i]));
 }
 
-// While the module is started: the second render endpoint becomes the default output once,
-// then the module stays started until the hold time has passed.
+// While the module is started: a render endpoint other than the default becomes the
+// default output once, then the module stays started until the hold time has passed.
 void WhileStarted(const std::vector<HostProbe::Endpoint>& endpoints, DWORD holdMilliseconds)
 {
     const ULONGLONG started = GetTickCount64();
-    std::vector<const HostProbe::Endpoint*> render;
+    const HostProbe::Endpoint* other = nullptr;
     for (const HostProbe::Endpoint& e : endpoints) {
-        if (e.flow == eRender)
-            render.push_back(&e);
+        if (e.flow == eRender && !e.isDefault && other == nullptr)
+            other = &e;
     }
-    if (render.size() < 2) {
-        Say("only %u render endpoint(s): no default-device change", static_cast<unsigned>(render.size()));
+    if (other == nullptr) {
+        Say("no second render endpoint: no default-device change");
     } else {
         HostProbe::DefaultChangeWatch watch;
-        if (watch.ChangeDefaultOutput(*render[1], 10000))
+        if (watch.ChangeDefaultOutput(*other, 10000))
             Say("default-device change delivered");
     }
     const ULONGLONG passed = GetTickCount64() - started;

@@ -56,6 +56,7 @@ std::vector<Endpoint> ListEndpoints()
     if (!enumerator || FAILED(enumerator->EnumAudioEndpoints(eAll, DEVICE_STATEMASK_ALL, collection.Put())) ||
         FAILED(collection->GetCount(&count)))
         return endpoints;
+    const std::wstring defaults[2] = {DefaultId(enumerator.Get(), eRender), DefaultId(enumerator.Get(), eCapture)};
     for (UINT i = 0; i < count; ++i) {
         Common::ComPtr<IMMDevice> device;
         Common::ComPtr<IMMEndpoint> endpoint;
@@ -67,6 +68,7 @@ std::vector<Endpoint> ListEndpoints()
             continue;
         e.id = id.Get();
         e.name = FriendlyName(device.Get());
+        e.isDefault = e.flow <= eCapture && defaults[e.flow] == e.id;
         endpoints.push_back(std::move(e));
     }
     std::sort(endpoints.begin(), endpoints.end(),
@@ -76,14 +78,10 @@ std::vector<Endpoint> ListEndpoints()
 
 void PrintEndpoints(const std::vector<Endpoint>& endpoints)
 {
-    auto enumerator = NewEnumerator();
-    const std::wstring defaults[2] = {enumerator ? DefaultId(enumerator.Get(), eRender) : L"",
-                                      enumerator ? DefaultId(enumerator.Get(), eCapture) : L""};
     Say("Wine's audio endpoints: %u", static_cast<unsigned>(endpoints.size()));
     for (const Endpoint& e : endpoints) {
-        const bool isDefault = e.flow <= eCapture && defaults[e.flow] == e.id;
         Say("  %s \"%s\" %s, state %lu%s", e.flow == eRender ? "render " : "capture", Utf8(e.name.c_str()).c_str(),
-            Utf8(e.id.c_str()).c_str(), static_cast<unsigned long>(e.state), isDefault ? ", default" : "");
+            Utf8(e.id.c_str()).c_str(), static_cast<unsigned long>(e.state), e.isDefault ? ", default" : "");
     }
 }
 

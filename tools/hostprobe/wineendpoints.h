@@ -16,6 +16,7 @@ struct Endpoint {
     std::wstring name;
     EDataFlow flow;
     DWORD state;
+    bool isDefault;  // for the console role, when listed
 };
 
 // Every endpoint in every state, render before capture, by name (Wine's order changes
