@@ -65,7 +65,7 @@ reset_prefix() {
     reg_import "[-$apo_key]" "[-$settings_key]" \
         '[-HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\MMDevices]' \
         '[HKEY_CURRENT_USER\Software\Wine\Drivers\winealsa.drv]' \
-        '"ALSAOutputDevices"=hex(7):73,65,63,6f,6e,64,00,00' '"DefaultOutput"=-'
+        '"ALSAOutputDevices"=hex(7):73,65,63,6f,6e,64,00,00' '"DefaultOutput"=-' '"DefaultVoiceOutput"=-'
     rm -rf "$product_dir"
     rmdir --ignore-fail-on-non-empty "$(dirname "$product_dir")" 2>/dev/null || true
     rm -f "$WINEPREFIX/drive_c/ProgramData/Quellan/capture.txt" "$WINEPREFIX/drive_c/ProgramData/Quellan/render.txt"

@@ -123,20 +123,25 @@ void PrintExports(HMODULE module)
         Say("  %s", reinterpret_cast<const char*>(base + names[i]));
 }
 
+// The render endpoint that is the default (isDefault), or the first one that is not.
+const HostProbe::Endpoint* FindRender(const std::vector<HostProbe::Endpoint>& endpoints, bool isDefault)
+{
+    for (const HostProbe::Endpoint& e : endpoints) {
+        if (e.flow == eRender && e.isDefault == isDefault)
+            return &e;
+    }
+    return nullptr;
+}
+
 // While the module is started: a render endpoint other than the default becomes the
 // default output once, then the module stays started until the hold time has passed.
-void WhileStarted(const std::vector<HostProbe::Endpoint>& endpoints, DWORD holdMilliseconds)
+void WhileStarted(const HostProbe::Endpoint* other, DWORD holdMilliseconds)
 {
     const ULONGLONG started = GetTickCount64();
-    const HostProbe::Endpoint* other = nullptr;
-    for (const HostProbe::Endpoint& e : endpoints) {
-        if (e.flow == eRender && !e.isDefault && other == nullptr)
-            other = &e;
-    }
     if (other == nullptr) {
-        Say("no second render endpoint: no default-device change");
+        Say("no default-device change");
     } else {
-        HostProbe::DefaultChangeWatch watch;
+        HostProbe::DefaultChangeWatch watch(true);
         if (watch.ChangeDefaultOutput(*other, 10000))
             Say("default-device change delivered");
     }
@@ -148,7 +153,7 @@ void WhileStarted(const std::vector<HostProbe::Endpoint>& endpoints, DWORD holdM
 }
 
 int DriveModule(const wchar_t* name, CreateModuleFn createModule, GetClsidFn getClsid,
-                const std::vector<HostProbe::Endpoint>& endpoints, DWORD holdMilliseconds)
+                const HostProbe::Endpoint* newDefault, DWORD holdMilliseconds)
 {
     GUID classId = {};
     int rc = getClsid(&classId, name);
@@ -181,7 +186,7 @@ int DriveModule(const wchar_t* name, CreateModuleFn createModule, GetClsidFn get
     Say("Start");
     rc = module->Start(&requester);
     Say("Start: %d, %s", rc, StateName(module->GetState()));
-    WhileStarted(endpoints, holdMilliseconds);
+    WhileStarted(newDefault, holdMilliseconds);
     Say("Stop");
     module->Stop(&requester);
     Say("Stop: %s", StateName(module->GetState()));
@@ -192,7 +197,7 @@ int DriveModule(const wchar_t* name, CreateModuleFn createModule, GetClsidFn get
     return 0;
 }
 
-int RunLibrary(const Options& options, const std::vector<HostProbe::Endpoint>& endpoints)
+int RunLibrary(const Options& options, const HostProbe::Endpoint* newDefault)
 {
     HMODULE library = LoadLibraryW(options.library);
     if (library == nullptr) {
@@ -215,7 +220,7 @@ int RunLibrary(const Options& options, const std::vector<HostProbe::Endpoint>& e
         Say("GetModuleNames: %d", rc);
         for (int i = 0; rc == 0 && i < 8 && names[i][0] != L'\0'; ++i) {
             Say("  %s", Utf8(names[i]).c_str());
-            result |= DriveModule(names[i], createModule, getClsid, endpoints, options.holdMilliseconds);
+            result |= DriveModule(names[i], createModule, getClsid, newDefault, options.holdMilliseconds);
         }
     }
     FreeLibrary(library);
@@ -257,7 +262,15 @@ int wmain(int argc, wchar_t** argv)
             HostProbe::MarkEarlierInstallation(*capture, options.marker, options.markClassId);
     }
 
-    const int result = RunLibrary(options, endpoints);
+    // Wine tells a change only once its notification thread watches; that thread starts
+    // with the process's first registration, which this watch makes before the module's.
+    const HostProbe::Endpoint* newDefault = FindRender(endpoints, false);
+    const HostProbe::Endpoint* oldDefault = FindRender(endpoints, true);
+    HostProbe::DefaultChangeWatch early(false);
+    if (newDefault != nullptr && (oldDefault == nullptr || !early.WaitUntilWineWatches(*oldDefault, 10000)))
+        newDefault = nullptr;
+
+    const int result = RunLibrary(options, newDefault);
 
     HostProbe::PrintListFiles();
     HostProbe::PrintValuesSet(endpoints);

@@ -17,6 +17,7 @@ namespace {
 
 constexpr wchar_t kDriverKey[] = L"Software\\Wine\\Drivers\\winealsa.drv";
 constexpr wchar_t kDefaultOutput[] = L"DefaultOutput";
+constexpr wchar_t kDefaultVoiceOutput[] = L"DefaultVoiceOutput";
 
 Common::ComPtr<IMMDeviceEnumerator> NewEnumerator()
 {
@@ -109,8 +110,16 @@ bool MarkEarlierInstallation(const Endpoint& endpoint, const std::wstring& marke
 
 class DefaultChangeWatch::Client final : public IMMNotificationClient {
 public:
-    Client() : m_event(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
-    ~Client() { CloseHandle(m_event); }
+    explicit Client(bool print)
+        : m_print(print), m_output(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
+          m_voiceOutput(CreateEventW(nullptr, FALSE, FALSE, nullptr))
+    {
+    }
+    ~Client()
+    {
+        CloseHandle(m_output);
+        CloseHandle(m_voiceOutput);
+    }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
     {
@@ -133,21 +142,28 @@ public:
     HRESULT STDMETHODCALLTYPE OnPropertyValueChanged(LPCWSTR, const PROPERTYKEY) override { return S_OK; }
     HRESULT STDMETHODCALLTYPE OnDefaultDeviceChanged(EDataFlow flow, ERole role, LPCWSTR id) override
     {
-        Say("  Wine: default %s device for role %d is now %s", flow == eRender ? "render" : "capture",
-            static_cast<int>(role), id != nullptr ? Utf8(id).c_str() : "(none)");
-        // Wine tells the console role first, then the multimedia one.
+        if (m_print)
+            Say("  Wine: default %s device for role %d is now %s", flow == eRender ? "render" : "capture",
+                static_cast<int>(role), id != nullptr ? Utf8(id).c_str() : "(none)");
+        // For DefaultOutput Wine tells every client of the console role, then every client
+        // of the multimedia one, on its one notification thread.
         if (flow == eRender && role == eMultimedia)
-            SetEvent(m_event);
+            SetEvent(m_output);
+        if (flow == eRender && role == eCommunications)
+            SetEvent(m_voiceOutput);
         return S_OK;
     }
 
-    HANDLE Event() const { return m_event; }
+    HANDLE Output() const { return m_output; }
+    HANDLE VoiceOutput() const { return m_voiceOutput; }
 
 private:
-    HANDLE m_event;
+    bool m_print;
+    HANDLE m_output;
+    HANDLE m_voiceOutput;
 };
 
-DefaultChangeWatch::DefaultChangeWatch() : m_client(new Client)
+DefaultChangeWatch::DefaultChangeWatch(bool print) : m_client(new Client(print))
 {
     auto enumerator = NewEnumerator();
     if (enumerator && SUCCEEDED(enumerator->RegisterEndpointNotificationCallback(m_client)))
@@ -163,18 +179,49 @@ DefaultChangeWatch::~DefaultChangeWatch()
     delete m_client;
 }
 
-bool DefaultChangeWatch::ChangeDefaultOutput(const Endpoint& endpoint, DWORD waitMilliseconds)
+namespace {
+
+bool SetDriverValue(const wchar_t* name, const std::wstring* text)
 {
     Common::UniqueHkey key;
     if (RegCreateKeyExW(HKEY_CURRENT_USER, kDriverKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, key.Put(), nullptr) !=
-            ERROR_SUCCESS ||
-        RegSetValueExW(key.Get(), kDefaultOutput, 0, REG_SZ, reinterpret_cast<const BYTE*>(endpoint.id.c_str()),
-                       static_cast<DWORD>((endpoint.id.size() + 1) * sizeof(wchar_t))) != ERROR_SUCCESS) {
-        Say("cannot write the default output");
+        ERROR_SUCCESS)
+        return false;
+    if (text == nullptr) {
+        const LSTATUS rc = RegDeleteValueW(key.Get(), name);
+        return rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND;
+    }
+    return RegSetValueExW(key.Get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text->c_str()),
+                          static_cast<DWORD>((text->size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+}
+
+} // namespace
+
+bool DefaultChangeWatch::WaitUntilWineWatches(const Endpoint& defaultOutput, DWORD waitMilliseconds)
+{
+    // Wine's notification thread, started by the first registration, reads the driver's
+    // values once and then tells a change of any of them; a write before it has read
+    // them is never told. The communications output is set to the endpoint that is the
+    // default already, and taken away again, until Wine tells one of the two.
+    constexpr DWORD kStep = 250;
+    for (DWORD waited = 0; m_enumerator != nullptr && waited < waitMilliseconds; waited += kStep) {
+        if (!SetDriverValue(kDefaultVoiceOutput, (waited / kStep) % 2 == 0 ? &defaultOutput.id : nullptr))
+            break;
+        if (WaitForSingleObject(m_client->VoiceOutput(), kStep) == WAIT_OBJECT_0)
+            return SetDriverValue(kDefaultVoiceOutput, nullptr);
+    }
+    Say("Wine's default-device notifications do not come");
+    return false;
+}
+
+bool DefaultChangeWatch::ChangeDefaultOutput(const Endpoint& endpoint, DWORD waitMilliseconds)
+{
+    if (m_enumerator == nullptr || !SetDriverValue(kDefaultOutput, &endpoint.id)) {
+        Say("cannot change the default output");
         return false;
     }
     Say("default output set to \"%s\"", Utf8(endpoint.name.c_str()).c_str());
-    if (m_enumerator == nullptr || WaitForSingleObject(m_client->Event(), waitMilliseconds) != WAIT_OBJECT_0) {
+    if (WaitForSingleObject(m_client->Output(), waitMilliseconds) != WAIT_OBJECT_0) {
         Say("no default-device notification from Wine");
         return false;
     }
@@ -183,9 +230,8 @@ bool DefaultChangeWatch::ChangeDefaultOutput(const Endpoint& endpoint, DWORD wai
 
 void ResetDefaultOutput()
 {
-    Common::UniqueHkey key;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, kDriverKey, 0, KEY_SET_VALUE, key.Put()) == ERROR_SUCCESS)
-        RegDeleteValueW(key.Get(), kDefaultOutput);
+    SetDriverValue(kDefaultOutput, nullptr);
+    SetDriverValue(kDefaultVoiceOutput, nullptr);
 }
 
 } // namespace HostProbe

@@ -28,17 +28,22 @@ void PrintEndpoints(const std::vector<Endpoint>& endpoints);
 // its effects store and the marker in its device store, through the policy-config class.
 bool MarkEarlierInstallation(const Endpoint& endpoint, const std::wstring& marker, const std::wstring& classId);
 
-// Sees Wine's default-device notifications while it lives.
+// Sees Wine's default-device notifications while it lives, printing them when asked to.
 class DefaultChangeWatch {
 public:
-    DefaultChangeWatch();
+    explicit DefaultChangeWatch(bool print);
     ~DefaultChangeWatch();
     DefaultChangeWatch(const DefaultChangeWatch&) = delete;
     DefaultChangeWatch& operator=(const DefaultChangeWatch&) = delete;
 
+    // Waits until Wine's notification thread watches the driver's values, so that a later
+    // change is told. Leaves the default devices as they were. False when it does not.
+    bool WaitUntilWineWatches(const Endpoint& defaultOutput, DWORD waitMilliseconds);
+
     // Makes the endpoint Wine's default output, as winecfg does (the driver's DefaultOutput
-    // value), and waits until Wine has told its clients, the module's subscriber first.
-    // False when the value cannot be written or no notification comes within the wait.
+    // value), and waits until Wine has told its clients of both roles, so the module's
+    // subscriber has had the console role. False when the value cannot be written or no
+    // notification comes within the wait.
     bool ChangeDefaultOutput(const Endpoint& endpoint, DWORD waitMilliseconds);
 
 private:
@@ -47,7 +52,7 @@ private:
     IMMDeviceEnumerator* m_enumerator = nullptr;
 };
 
-// Forgets the default output that ChangeDefaultOutput set.
+// Forgets the default outputs that the watch set.
 void ResetDefaultOutput();
 
 } // namespace HostProbe
