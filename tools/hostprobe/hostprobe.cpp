@@ -262,15 +262,18 @@ int wmain(int argc, wchar_t** argv)
             HostProbe::MarkEarlierInstallation(*capture, options.marker, options.markClassId);
     }
 
-    // Wine tells a change only once its notification thread watches; that thread starts
-    // with the process's first registration, which this watch makes before the module's.
-    const HostProbe::Endpoint* newDefault = FindRender(endpoints, false);
-    const HostProbe::Endpoint* oldDefault = FindRender(endpoints, true);
-    HostProbe::DefaultChangeWatch early(false);
-    if (newDefault != nullptr && (oldDefault == nullptr || !early.WaitUntilWineWatches(*oldDefault, 10000)))
-        newDefault = nullptr;
-
-    const int result = RunLibrary(options, newDefault);
+    int result = 0;
+    {
+        // Wine tells a change only once its notification thread watches; that thread
+        // starts with the process's first registration, which this watch makes before the
+        // module's.
+        const HostProbe::Endpoint* newDefault = FindRender(endpoints, false);
+        const HostProbe::Endpoint* oldDefault = FindRender(endpoints, true);
+        HostProbe::DefaultChangeWatch early(false);
+        if (newDefault != nullptr && (oldDefault == nullptr || !early.WaitUntilWineWatches(*oldDefault, 10000)))
+            newDefault = nullptr;
+        result = RunLibrary(options, newDefault);
+    }
 
     HostProbe::PrintListFiles();
     HostProbe::PrintValuesSet(endpoints);
