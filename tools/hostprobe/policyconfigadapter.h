@@ -12,8 +12,8 @@
 // registers it in its process over Wine's own endpoint property stores. Wine keeps one
 // store per endpoint; the effects store is kept apart in it under the same format ids with
 // the property ids moved up by kEffectsPidOffset. Values pass through unchanged: Wine's
-// store keeps strings, numbers and blobs and refuses other kinds (flags, string lists,
-// empty values) with E_INVALIDARG, and so does the class. The registration is seen in the
+// store keeps strings and numbers but refuses flags, string lists and empty values with
+// E_INVALIDARG, and so does the class. The registration is seen in the
 // registering thread's apartment: the host's multithreaded one, where the module's
 // initialisation runs.
 namespace HostProbe {
