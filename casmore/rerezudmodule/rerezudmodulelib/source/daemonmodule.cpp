@@ -180,7 +180,7 @@ std::map<std::wstring, int64_t> CDaemonModule::AddedTimes() const
 
 std::wstring CDaemonModule::DefaultRenderEndpoint() const
 {
-    std::lock_guard<std::mutex> lock(m_stateMutex);
+    std::lock_guard<std::mutex> lock(m_presetMutex);
     return m_defaultRenderEndpoint;
 }
 

@@ -62,10 +62,15 @@ struct DaemonModuleSettings {
 //
 // Locks: the module mutex guards the pending set and the added-time map, and is held by a
 // default-device decision from its pending lookup to its end (so decisions never overlap);
-// the state mutex guards the known set and the default render endpoint id and is held for
+// the preset mutex guards the default render endpoint id and is held from recording (or
+// comparing) the id until its preset has been applied, so the preset applied last is
+// always the recorded endpoint's; the state mutex guards the known set and is held for
 // single reads and writes only; the quiet mutex serialises starting a quiet period. Lock
-// order: module mutex, then the endpoint-list store's, then the common global lock; the
-// state and quiet mutexes are never held while anything else is called.
+// orders: module mutex, then the endpoint-list store's, then the common global lock;
+// preset mutex, then the Smart controller's, then the settings client's. The preset mutex
+// may be held across settings-server calls because the server's event handlers take no
+// module lock; it and the module mutex are never held together. The state and quiet
+// mutexes are never held while anything else is called.
 class CDaemonModule final : public Daemon::AListeningModule, public IMMDeviceEventSink {
 public:
     using Clock = DaemonModuleSettings::Clock;
@@ -179,7 +184,8 @@ private:
     CAppWindowCenterer m_windowCenterer;
     CAppPreLauncher m_preLauncher;
     CSmartPresetController m_smartPresets;
-    std::wstring m_defaultRenderEndpoint;  // m_stateMutex
+    mutable std::mutex m_presetMutex;
+    std::wstring m_defaultRenderEndpoint;  // m_presetMutex
     std::atomic<bool> m_capturePopupSuppressed{false};
     CCrashReporter m_crashReporter;
     std::unique_ptr<CEndpointLists> m_endpointLists;
