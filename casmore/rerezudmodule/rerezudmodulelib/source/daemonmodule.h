@@ -82,13 +82,20 @@ public:
 
     // Tests make their own objects; the library uses GetInstance only.
     explicit CDaemonModule(Settings settings = {});
-    // Expects Stop to have run: workers still running are stopped with a bounded wait. A
-    // running quiet period is ended early. Calls no hook.
+    // Expects Stop and Uninit to have run; ends what still runs as ShutDown does. Calls no
+    // hook.
     ~CDaemonModule();
     CDaemonModule(const CDaemonModule&) = delete;
     CDaemonModule& operator=(const CDaemonModule&) = delete;
 
     Daemon::IModule& Module() { return *this; }
+
+    // Ends what a host that skipped Stop or Uninit left running: the workers, a running
+    // quiet period and the endpoint subscription, each waited for with what is left of
+    // one budget of budgetMs. True when nothing of the module runs any more; false when
+    // something was still running when the budget ran out (it goes on using the object).
+    // At process exit nothing is waited for. Calls no hook; the host's thread.
+    bool ShutDown(DWORD budgetMs);
 
     // "Software\<APO vendor>\<APO name>\<product id>", cut to 259 characters. 0 with the
     // path in buffer; the APO resolver's error (reported there) when no APO of the product
@@ -168,10 +175,15 @@ private:
     template <class Steps>
     void RunHook(const char* breadcrumb, Steps steps);
     void CheckSettingsKey();
+    void EndSubscription();
     int64_t Now() const;
 
     // In the order of construction.
     Daemon::CMMDeviceEventSubscriber m_subscriber;
+    // Keeps the process's multithreaded apartment alive while the subscriber is registered:
+    // its enumerator is used until the registration ends, possibly on a host thread without
+    // an apartment of its own, or at unload. Null when not held.
+    CO_MTA_USAGE_COOKIE m_subscriptionApartment = nullptr;
     mutable std::mutex m_stateMutex;
     std::set<std::wstring> m_knownEndpoints;  // m_stateMutex
     mutable std::mutex m_mutex;               // the module mutex
