@@ -117,3 +117,26 @@ TEST_F(ModulePresets, PresetAppliedLastIsTheRecordedDefaultRenderEndpoints)
         ASSERT_EQ(mode, server.EntrySetting(kCurrentEntry, 130).uintValue) << "round " << round;
     }
 }
+
+// A module destroyed without Uninit while the server is inside a handler that cannot go on
+// (at unload the loader lock can keep it): ShutDown gives up once its budget is spent
+// rather than waiting for the handler for good, and succeeds once the handler is done.
+TEST_F(ModulePresets, ShutDownGivesUpOnAServerHandlerThatDoesNotReturn)
+{
+    Init();
+    Common::UniqueHandle inside(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    Common::UniqueHandle release(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    server.OnCall("Selection.GetCurrentEntry", [&] {
+        SetEvent(inside.Get());
+        WaitForSingleObject(release.Get(), INFINITE);
+    });
+    std::thread delivery([this] {
+        ComInitGuard com(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
+        server.RaiseChanged();
+    });
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(inside.Get(), 10000));
+    EXPECT_FALSE(module.ShutDown(100));
+    SetEvent(release.Get());
+    delivery.join();
+    EXPECT_TRUE(module.ShutDown(5000));
+}

@@ -101,7 +101,9 @@ bool CDaemonModule::ShutDown(DWORD budgetMs)
     if (!m_subscriber.UninitializeWithin(deadline.RemainingMs()))
         return false;
     EndSubscription();
-    return ended;
+    // The settings server's handlers last: a preset step of a notification may have been
+    // writing to it until now.
+    return m_smartPresets.EndDeliveriesWithin(deadline.RemainingMs()) && ended;
 }
 
 // After the subscriber's registration has ended.
