@@ -92,9 +92,10 @@ public:
 
     // Ends what a host that skipped Stop or Uninit left running: the workers, a running
     // quiet period, the endpoint subscription and the settings server's calls of the Smart
-    // handlers, each waited for with what is left of one budget of budgetMs. True when nothing of the module runs any more; false when
-    // something was still running when the budget ran out (it goes on using the object).
-    // At process exit nothing is waited for. Calls no hook; the host's thread.
+    // handlers, each waited for with what is left of one budget of budgetMs. True when
+    // nothing of the module runs any more; false when something was still running when
+    // the budget ran out (it goes on using the object). At process exit nothing is waited
+    // for. Calls no hook; the host's thread.
     bool ShutDown(DWORD budgetMs);
 
     // "Software\<APO vendor>\<APO name>\<product id>", cut to 259 characters. 0 with the
