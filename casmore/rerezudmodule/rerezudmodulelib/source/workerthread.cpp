@@ -2,11 +2,14 @@
 
 #include "common/report.h"
 
+#include <atomic>
 #include <new>
 
 namespace Rerezud {
 
 namespace {
+
+std::atomic<int> g_unfinished{0};
 
 struct Task {
     LPTHREAD_START_ROUTINE body;
@@ -38,6 +41,7 @@ int CWorkerThread::Start(const char* function, LPTHREAD_START_ROUTINE body, void
     }
     m_work = work;
     m_ended = std::move(ended);
+    g_unfinished.fetch_add(1);
     SubmitThreadpoolWork(m_work);
     return 0;
 }
@@ -50,6 +54,12 @@ void CALLBACK CWorkerThread::Run(PTP_CALLBACK_INSTANCE instance, void* context, 
     CallbackMayRunLong(instance);
     SetEventWhenCallbackReturns(instance, task.ended);
     task.body(task.context);
+    g_unfinished.fetch_sub(1);
+}
+
+int CWorkerThread::Unfinished()
+{
+    return g_unfinished.load();
 }
 
 void CWorkerThread::Join()

@@ -29,6 +29,10 @@ public:
     // it.
     bool JoinFor(DWORD timeoutMs);
 
+    // Workers of the process started and whose body has not returned yet (diagnostics and
+    // tests: a joined worker is no longer counted).
+    static int Unfinished();
+
 private:
     static void CALLBACK Run(PTP_CALLBACK_INSTANCE instance, void* task, PTP_WORK work);
     void Forget(bool ended);
