@@ -35,8 +35,10 @@ std::wstring ProductId()
     return id != nullptr ? id : Torvane::kDefaultProductId;
 }
 
-// How long, in all, the library's unload waits for what the host left running.
-constexpr DWORD kUnloadBudgetMs = 5000;
+// How long, in all, the library's unload waits for what the host left running: an unload
+// takes 5 s at most, and the rest of it (the loader's own work, the other exit routines,
+// pinning) has to fit in what is left.
+constexpr DWORD kUnloadBudgetMs = 4500;
 
 // The library's module object, destroyed by the library's exit routines at unload. When
 // something still runs in the library once the unload budget is spent, the object is kept
