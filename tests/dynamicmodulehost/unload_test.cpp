@@ -33,9 +33,9 @@ int RunHost(const wchar_t* mode)
 TEST(ModuleUnload, HostUnloadsWithoutStopOrUninitWithinTheBound)
 {
     // 0: unloaded in time and ended normally. 2: FreeLibrary took too long; 3: it had not
-    // returned by the bound, or the notification inside the module never came back. Any
-    // other code: the process crashed (library code run after the unmapping among the
-    // causes).
+    // returned by the bound, or the notification inside the module never came back. 7: the
+    // library stayed loaded, pinned for a worker that was not ended. Any other code: the
+    // process crashed (library code run after the unmapping among the causes).
     for (const wchar_t* mode : {L"started", L"initialised", L"notifying"})
         EXPECT_EQ(0, RunHost(mode)) << mode;
 }

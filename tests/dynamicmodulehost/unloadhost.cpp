@@ -10,8 +10,10 @@
 // Exit codes: 0 when FreeLibrary returned within the bound and the process went on
 // normally, 2 when FreeLibrary took longer, 3 when it had not returned by then (the process
 // is ended) or the notification never came back, 4 when the library could not be driven,
-// 5 when Init left no apartment for the endpoint subscription, 6 when Uninit left one. A
-// crash (library code run after the unmapping) ends it otherwise.
+// 5 when Init left no apartment for the endpoint subscription, 6 when Uninit left one, 7
+// when the library stayed loaded although nothing of it was left running (every mode but
+// notifying: a worker was not ended, and the library was pinned for it). A crash (library
+// code run after the unmapping) ends it otherwise.
 #include "daemon/interfaceprovider.h"
 
 #include <windows.h>
@@ -224,6 +226,10 @@ int wmain(int argc, wchar_t** argv)
     SetEvent(g_unloaded);
     WaitForSingleObject(watchdog, INFINITE);
     std::printf("FreeLibrary took %llu ms\n", took);
+    if (!notifying && GetModuleHandleW(L"RerezudDaemonModule.dll") != nullptr) {
+        std::fprintf(stderr, "the library is still loaded\n");
+        return 7;
+    }
     // The notification returns through the library's code now.
     if (notifier != nullptr && WaitForSingleObject(notifier, 10000) != WAIT_OBJECT_0)
         return 3;

@@ -1,5 +1,6 @@
 #include "casmore/rerezudmodule/rerezudmodulelib/source/workerthread.h"
 
+#include "common/processshutdown.h"
 #include "common/report.h"
 
 #include <atomic>
@@ -11,18 +12,24 @@ namespace {
 
 std::atomic<int> g_unfinished{0};
 
-struct Task {
+enum TaskState { kQueued, kBegun, kWithdrawn };
+
+} // namespace
+
+// Owned by the worker object; kept for good with a body given up on, which may still read
+// it.
+struct CWorkerThread::Task {
     LPTHREAD_START_ROUTINE body;
     void* context;
     HANDLE ended;
+    // Whether the body has begun or been withdrawn, whichever comes first.
+    std::atomic<int> state{kQueued};
 };
-
-} // namespace
 
 CWorkerThread::~CWorkerThread()
 {
     if (m_work != nullptr)
-        Forget(WaitForSingleObject(m_ended.Get(), 0) == WAIT_OBJECT_0);
+        Forget(Withdraw() || WaitForSingleObject(m_ended.Get(), 0) == WAIT_OBJECT_0);
 }
 
 int CWorkerThread::Start(const char* function, LPTHREAD_START_ROUTINE body, void* context)
@@ -40,6 +47,7 @@ int CWorkerThread::Start(const char* function, LPTHREAD_START_ROUTINE body, void
         return Common::ReportSystemError(function, error, "CreateThreadpoolWork");
     }
     m_work = work;
+    m_task = task;
     m_ended = std::move(ended);
     g_unfinished.fetch_add(1);
     SubmitThreadpoolWork(m_work);
@@ -48,8 +56,10 @@ int CWorkerThread::Start(const char* function, LPTHREAD_START_ROUTINE body, void
 
 void CALLBACK CWorkerThread::Run(PTP_CALLBACK_INSTANCE instance, void* context, PTP_WORK)
 {
-    Task task = *static_cast<Task*>(context);
-    delete static_cast<Task*>(context);
+    Task& task = *static_cast<Task*>(context);
+    int queued = kQueued;
+    if (!task.state.compare_exchange_strong(queued, kBegun))
+        return;
     // The body waits for its stop request, so it may hold the pool thread a long time.
     CallbackMayRunLong(instance);
     SetEventWhenCallbackReturns(instance, task.ended);
@@ -66,7 +76,8 @@ void CWorkerThread::Join()
 {
     if (m_work == nullptr)
         return;
-    WaitForSingleObject(m_ended.Get(), INFINITE);
+    if (!Withdraw())
+        WaitForSingleObject(m_ended.Get(), INFINITE);
     Forget(true);
 }
 
@@ -74,9 +85,24 @@ bool CWorkerThread::JoinFor(DWORD timeoutMs)
 {
     if (m_work == nullptr)
         return true;
-    const bool ended = WaitForSingleObject(m_ended.Get(), timeoutMs) == WAIT_OBJECT_0;
+    const bool ended = Withdraw() || WaitForSingleObject(m_ended.Get(), timeoutMs) == WAIT_OBJECT_0;
     Forget(ended);
     return ended;
+}
+
+// Keeps a body that has not begun from ever running; false once it has begun.
+bool CWorkerThread::Withdraw()
+{
+    int queued = kQueued;
+    if (!m_task->state.compare_exchange_strong(queued, kWithdrawn))
+        return false;
+    // Takes the task off the pool's queue. A pool thread that has taken it already goes no
+    // further than the test in Run, so this waits for the pool's own code alone; at process
+    // exit that thread may have been ended on its way, and nothing runs any more anyway.
+    if (!Common::IsProcessEnding())
+        WaitForThreadpoolWorkCallbacks(m_work, TRUE);
+    g_unfinished.fetch_sub(1);
+    return true;
 }
 
 void CWorkerThread::Forget(bool ended)
@@ -85,11 +111,15 @@ void CWorkerThread::Forget(bool ended)
     CloseThreadpoolWork(m_work);
     m_work = nullptr;
     // A body still running gets its event set by the pool when it returns: the handle is
-    // left open so that the pool never sets whatever might reuse its value.
-    if (ended)
+    // left open so that the pool never sets whatever might reuse its value, and the task
+    // is kept for the body.
+    if (ended) {
         m_ended.Reset();
-    else
+        delete m_task;
+    } else {
         m_ended.Release();
+    }
+    m_task = nullptr;
 }
 
 } // namespace Rerezud

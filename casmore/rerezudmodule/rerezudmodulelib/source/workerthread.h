@@ -10,11 +10,14 @@ namespace Rerezud {
 // The pool signals the task's end only after the body has returned into the pool's own
 // code, and pool threads outlive their tasks: so waiting for the end never waits for a
 // thread to exit (which the loader lock forbids at library unload), and once the wait
-// has succeeded no library code runs on the worker's behalf any more.
+// has succeeded no library code runs on the worker's behalf any more. A task whose body
+// has not begun when it is joined is withdrawn instead: its pool thread may not even
+// exist yet (a new one waits for the loader lock before it runs any task).
 class CWorkerThread {
 public:
     CWorkerThread() = default;
-    // Forgets a task still running (see JoinFor).
+    // Withdraws a task whose body has not begun, and forgets one still running (see
+    // JoinFor).
     ~CWorkerThread();
     CWorkerThread(const CWorkerThread&) = delete;
     CWorkerThread& operator=(const CWorkerThread&) = delete;
@@ -22,7 +25,9 @@ public:
     // Starts body(context). Returns 0, or 2 after reporting the failure under function.
     int Start(const char* function, LPTHREAD_START_ROUTINE body, void* context);
     bool Exists() const { return m_work != nullptr; }
-    // Waits until the body has returned and forgets the task. Without one, returns at once.
+    // Waits until the body has returned and forgets the task; a body that has not begun yet
+    // is withdrawn and never runs, so callers ask the body to stop first. Without a task,
+    // returns at once.
     void Join();
     // As Join, but gives up after timeoutMs and forgets the task all the same; returns
     // whether it ended. A task given up on keeps running: what its body uses must outlive
@@ -34,10 +39,14 @@ public:
     static int Unfinished();
 
 private:
+    struct Task;
+
     static void CALLBACK Run(PTP_CALLBACK_INSTANCE instance, void* task, PTP_WORK work);
+    bool Withdraw();
     void Forget(bool ended);
 
     PTP_WORK m_work = nullptr;
+    Task* m_task = nullptr;
     Common::UniqueHandle m_ended;  // set by the pool when the body has returned
 };
 
