@@ -1,7 +1,6 @@
 #include "audio/vendordetection/patternlist.h"
 
 #include <locale>
-#include <regex>
 
 namespace VendorDetection {
 namespace {
@@ -19,13 +18,27 @@ std::wstring FoldCase(std::wstring text)
 
 std::vector<std::wstring> SplitPatternList(const std::wstring& list)
 {
-    static const std::wregex separator(L"\\s*\\|\\s*", std::regex::ECMAScript);
+    // Blanks as the regular-expression class \s knows them: the ctype facet's spaces.
+    const auto& ctype = std::use_facet<std::ctype<wchar_t>>(std::locale());
+    const auto isBlank = [&ctype](wchar_t c) { return ctype.is(std::ctype_base::space, c); };
     std::vector<std::wstring> pieces;
-    for (std::wsregex_token_iterator it(list.begin(), list.end(), separator, -1), end; it != end; ++it) {
-        if (it->length() != 0)
-            pieces.push_back(it->str());
+    size_t start = 0;
+    for (;;) {
+        const size_t bar = list.find(L'|', start);
+        size_t end = bar == std::wstring::npos ? list.size() : bar;
+        // Only the blanks next to a separator belong to it.
+        if (start != 0)
+            while (start < end && isBlank(list[start]))
+                ++start;
+        if (bar != std::wstring::npos)
+            while (end > start && isBlank(list[end - 1]))
+                --end;
+        if (end > start)
+            pieces.push_back(list.substr(start, end - start));
+        if (bar == std::wstring::npos)
+            return pieces;
+        start = bar + 1;
     }
-    return pieces;
 }
 
 bool AnyPieceOccurs(const std::wstring& list, std::vector<std::wstring> texts)

@@ -102,6 +102,27 @@ std::vector<std::wstring> CraftedIds(const std::wstring& id)
 
 } // namespace
 
+TEST(PatternList, SplitAnswersAsTheRegularExpressionSplitDid)
+{
+    const auto regexSplit = [](const std::wstring& list) {
+        static const std::wregex separator(L"\\s*\\|\\s*", std::regex::ECMAScript);
+        std::vector<std::wstring> pieces;
+        for (std::wsregex_token_iterator it(list.begin(), list.end(), separator, -1), end; it != end; ++it) {
+            if (it->length() != 0)
+                pieces.push_back(it->str());
+        }
+        return pieces;
+    };
+    std::vector<std::wstring> lists = {
+        L" A|B ", L"A B | C\tD", L"A | | B", L"A |\r\n|\vB\f", L"|", L"||", L" ", L"A  x |B", L"A\u3000|\u00A0B",
+        L"\u2028A|B\u2029", L"A|",
+    };
+    for (const VendorDetection::OemHardwareIdList& list : VendorDetection::OemHardwareIdLists())
+        lists.push_back(list.ids);
+    for (const std::wstring& list : lists)
+        EXPECT_EQ(regexSplit(list), SplitPatternList(list)) << testing::PrintToString(list);
+}
+
 TEST(PatternList, MatchingAnswersAsACaseInsensitiveRegularExpressionSearch)
 {
     for (const VendorDetection::OemHardwareIdList& list : VendorDetection::OemHardwareIdLists()) {
