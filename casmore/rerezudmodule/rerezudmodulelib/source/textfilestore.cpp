@@ -23,6 +23,12 @@ std::wstring ITextFileStore::GetValue(const std::wstring&, const std::wstring&)
     return {};
 }
 
+void ITextFileStore::AddLines(const std::vector<std::wstring>& lines, const std::wstring& file)
+{
+    for (const std::wstring& line : lines)
+        AddLine(line, file);
+}
+
 namespace {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;

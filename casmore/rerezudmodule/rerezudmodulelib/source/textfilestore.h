@@ -2,6 +2,7 @@
 
 #include <mutex>
 #include <string>
+#include <vector>
 
 // Small text files of key-colon-value lines in one folder, shared with other processes.
 // Files are named bare ("render.txt") and resolved against the store's folder.
@@ -20,6 +21,9 @@ public:
     virtual std::wstring GetValue(const std::wstring& file, const std::wstring& key);
     // Whether the folder and the file name name an existing file or directory.
     virtual bool FileExists(const std::wstring& file) = 0;
+    // AddLine for each line in order: appends the lines whose key no line of the file, nor
+    // a line appended before, holds. The default makes one AddLine call per line.
+    virtual void AddLines(const std::vector<std::wstring>& lines, const std::wstring& file);
 };
 
 // The store on disk. Lines are stored verbatim, one byte per character, each followed by
