@@ -85,6 +85,8 @@ public:
     CInstalledCheck& operator=(const CInstalledCheck&) = delete;
 
     bool IsInstalled(const wchar_t* endpointId);
+    // The policy object once a check has made it, else null; owned by the check.
+    IPolicyConfig* Policy() const { return m_policy.Get(); }
 
 private:
     std::optional<std::wstring> m_marker;

@@ -51,7 +51,7 @@ const wchar_t* EndpointListFile(int flow)
 // The list types of one flow's endpoints, decided with what is read once for them all:
 // the installed APO generation's class ids and the marker identity, read at the first
 // endpoint (a failure, reported there, answers false for every endpoint), and one policy
-// object for every installed check. COM must be initialised on the calling thread, which
+// object for every installed check and classification. COM must be initialised on the calling thread, which
 // alone uses the object.
 class ListTypes {
 public:
@@ -78,7 +78,7 @@ public:
             type = L"microphone";
             return true;
         }
-        switch (device != nullptr ? ClassifyEndpoint(device) : ClassifyEndpointById(endpointId)) {
+        switch (device != nullptr ? ClassifyEndpoint(device, m_check->Policy()) : ClassifyEndpointById(endpointId)) {
         case EndpointClasses::Speakers:
             type = L"speaker";
             return true;
