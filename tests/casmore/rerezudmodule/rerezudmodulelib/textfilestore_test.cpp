@@ -1,6 +1,7 @@
 #include "casmore/rerezudmodule/rerezudmodulelib/source/datafolder.h"
 #include "casmore/rerezudmodule/rerezudmodulelib/source/textfilestore.h"
 
+#include "common/uniqueresource.h"
 #include "tests/casmore/rerezudmodule/rerezudmodulelib/listfiles.h"
 #include "tests/support/logcapture.h"
 
@@ -67,9 +68,10 @@ TEST_F(StoreTest, AddLineAppendsOnlyKeysNotYetStored)
         {"VID_0D8C&PID_0014&MI_00:speaker\r\n", L"VID_0D8C&PID_0014:headphone",
          "VID_0D8C&PID_0014&MI_00:speaker\r\nVID_0D8C&PID_0014:headphone\r\n"},
         {"XAB:speaker\r\n", L"AB:null", "XAB:speaker\r\nAB:null\r\n"},
-        // Writes match the key ParseEndpointLine gives: "A:B" here.
-        {"A:speaker\r\n", L"A:B:speaker", "A:speaker\r\nA:B:speaker\r\n"},
-        {"A:B:speaker\r\n", L"A:B:null", "A:B:speaker\r\n"},
+        // The key runs to the first colon, as lookups read it: "A" and "GOOD" here.
+        {"A:speaker\r\n", L"A:B:speaker", "A:speaker\r\n"},
+        {"A:B:speaker\r\n", L"A:null", "A:B:speaker\r\n"},
+        {"GOOD:spe:aker\r\n", L"GOOD:x", "GOOD:spe:aker\r\n"},
         {kMissing, L"ABC:speaker x", "ABC:speaker x\r\n"},
         {"", L"ABC:null", "ABC:null\r\n"},
         // An unended last line is ended before the new one is appended.
@@ -124,9 +126,9 @@ TEST_F(StoreTest, LookupsMatchTheTextBeforeTheFirstColon)
         {L"AB", false, L""},
         {L"abc", false, L""},
         {L"LF", true, L"null"},
-        // A line without a colon is read with the next one as one key part.
+        // A line without a colon has no key; the next one is read on its own.
         {L"nocolon", false, L""},
-        {L"HIDDEN", false, L""},
+        {L"HIDDEN", true, L"speaker"},
         {L"A", true, L"B:speaker"},
         {L"A:B", false, L""},
         {L"\u00E9", true, L"microphone"},
@@ -186,13 +188,59 @@ TEST_F(StoreTest, UpdateLineReplacesTheLinesOfTheExactKeyOrAppends)
     }
 }
 
-TEST_F(StoreTest, UpdateLineReusesACopyLeftBehind)
+// One key rule for every operation: after UpdateLine the key has one line, GetValue
+// answers the value just written and AddLine adds no second line.
+TEST_F(StoreTest, WritesAndLookupsTakeTheSameKey)
+{
+    const struct {
+        std::optional<std::string> before;
+        const wchar_t* key;
+        std::string after;
+    } cases[] = {
+        {"GOOD:spe:aker\r\n", L"GOOD", "GOOD:null\r\n"},
+        {"A:B:speaker\r\nX:y\r\n", L"A", "A:null\r\nX:y\r\n"},
+        {"ABC:", L"ABC", "ABC:null\r\n"},
+        {"nocolon", L"HIDDEN", "nocolon\r\nHIDDEN:null\r\n"},
+        {"nocolon\r\nHIDDEN:speaker\r\n", L"HIDDEN", "nocolon\r\nHIDDEN:null\r\n"},
+    };
+    for (const auto& c : cases) {
+        Start(c.before);
+        const std::wstring key = c.key;
+        EXPECT_TRUE(store.UpdateLine(key + L":null", L"render.txt")) << testing::PrintToString(key);
+        store.AddLine(key + L":speaker", L"render.txt");
+        EXPECT_EQ(c.after, Render()) << testing::PrintToString(key);
+        EXPECT_TRUE(store.Contains(key, L"render.txt")) << testing::PrintToString(key);
+        EXPECT_EQ(L"null", store.GetValue(L"render.txt", key)) << testing::PrintToString(key);
+        EXPECT_FALSE(CTextFileStore::IsKeyAbsent(key, Path(L"render.txt"))) << testing::PrintToString(key);
+    }
+}
+
+TEST_F(StoreTest, UpdateLineReplacesACopyLeftBehind)
 {
     Put("XYZ:speaker\r\n");
     WriteBytes(Path(L"render.txt_copy.txt"), std::string(5000, 'j'));
     EXPECT_TRUE(store.UpdateLine(L"ABC:null", L"render.txt"));
     EXPECT_EQ("XYZ:speaker\r\nABC:null\r\n", Render());
     EXPECT_FALSE(Exists(Path(L"render.txt_copy.txt")));
+}
+
+// Another process's update under way: its copy must not be truncated, written, moved or
+// removed, however it was opened. It is waited for and, held on, the update fails.
+TEST_F(StoreTest, CopyHeldByAnotherWriterIsLeftToIt)
+{
+    Put("XYZ:speaker\r\n");
+    Common::UniqueFileHandle other(CreateFileW(Path(L"render.txt_copy.txt").c_str(), GENERIC_READ | GENERIC_WRITE,
+                                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                               CREATE_NEW, 0, nullptr));
+    ASSERT_TRUE(other);
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(other.Get(), "OTHER:null\r\n", 12, &written, nullptr));
+    RzTest::LogCapture log;
+    EXPECT_FALSE(store.UpdateLine(L"ABC:null", L"render.txt"));
+    EXPECT_EQ("XYZ:speaker\r\n", Render());
+    EXPECT_EQ("OTHER:null\r\n", ReadBytes(Path(L"render.txt_copy.txt")));
+    ASSERT_EQ(1u, log.Texts().size());
+    EXPECT_NE(std::wstring::npos, log.Texts()[0].find(L"CreateFileW raised error 32")) << log.Texts()[0];
 }
 
 TEST_F(StoreTest, FailedMoveKeepsTheOldFileAndLeavesNoCopy)
@@ -249,7 +297,7 @@ TEST_F(StoreTest, IsKeyAbsentComparesWholeKeys)
     const struct {
         const wchar_t* key;
         bool absent;
-    } cases[] = {{L"ABC", false}, {L"AB", true}, {L"BC", true}, {L"A:B", false}, {L"A", true}, {L"noform", true}};
+    } cases[] = {{L"ABC", false}, {L"AB", true}, {L"BC", true}, {L"A:B", true}, {L"A", false}, {L"noform", true}};
     for (const auto& c : cases)
         EXPECT_EQ(c.absent, CTextFileStore::IsKeyAbsent(c.key, Path(L"render.txt"))) << testing::PrintToString(
                                                                                            std::wstring(c.key));
