@@ -53,6 +53,10 @@ public:
     // without a report. A file without a final line end gets one first, so that the line
     // does not join the last one.
     void AddLine(const std::wstring& line, const std::wstring& file) override;
+    // AddLine for each line in one edit of the file under one lock: the same checks, the
+    // same reports (under AddLine's name; a refused file once), the same content, and one
+    // write and flush for all the lines. An empty batch does nothing.
+    void AddLines(const std::vector<std::wstring>& lines, const std::wstring& file) override;
     // Creates the folder when missing (throws as AddLine does). False for a missing or
     // unreadable file, and, reported, for a file that is a link.
     bool Contains(const std::wstring& key, const std::wstring& file) override;
