@@ -1,6 +1,9 @@
 #include "audio/vendordetection/patternlist.h"
 
 #include <locale>
+#include <set>
+#include <string_view>
+#include <unordered_set>
 
 namespace VendorDetection {
 namespace {
@@ -43,13 +46,31 @@ std::vector<std::wstring> SplitPatternList(const std::wstring& list)
 
 bool AnyPieceOccurs(const std::wstring& list, std::vector<std::wstring> texts)
 {
-    for (std::wstring& text : texts)
+    // A piece occurs where a text holds its first character and, from there, the piece:
+    // each text is walked once, and only at those characters are the pieces of each length
+    // looked up.
+    std::vector<std::wstring> pieces = SplitPatternList(list);
+    std::unordered_set<std::wstring_view> folded;
+    std::set<size_t> lengths;
+    std::wstring firsts;
+    for (std::wstring& piece : pieces) {
+        piece = FoldCase(std::move(piece));
+        folded.insert(piece);
+        lengths.insert(piece.size());
+        if (firsts.find(piece.front()) == std::wstring::npos)
+            firsts.push_back(piece.front());
+    }
+    for (std::wstring& text : texts) {
         text = FoldCase(std::move(text));
-    for (std::wstring& piece : SplitPatternList(list)) {
-        const std::wstring token = FoldCase(std::move(piece));
-        for (const std::wstring& text : texts) {
-            if (text.find(token) != std::wstring::npos)
-                return true;
+        const std::wstring_view view = text;
+        for (size_t at = view.find_first_of(firsts); at != std::wstring_view::npos;
+             at = view.find_first_of(firsts, at + 1)) {
+            for (size_t length : lengths) {
+                if (length > view.size() - at)
+                    break;
+                if (folded.count(view.substr(at, length)) != 0)
+                    return true;
+            }
         }
     }
     return false;
