@@ -10,8 +10,10 @@
 // (what was there is put back), so it does not run beside the tests.
 #include "audio/apoinjection/apoinjector.h"
 #include "audio/apoinjection/apopropertykeys.h"
+#include "audio/endpoints/endpointclass.h"
 #include "audio/endpoints/endpointkeys.h"
 #include "audio/endpoints/policyconfig.h"
+#include "audio/endpoints/productkeys.h"
 #include "audio/vendordetection/brands.h"
 #include "casmore/rerezudmodule/rerezudmodulelib/source/daemonmodule.h"
 #include "casmore/rerezudmodule/rerezudmodulelib/source/endpointapos.h"
@@ -99,7 +101,7 @@ double TimeInitialize()
 
 // What Initialize has to read at the least: every endpoint of both flows, its id, device
 // string, form factor and (render) brand, and through one policy object the class ids of
-// the installed generation and the marker.
+// the installed generation, the marker and (render) what classification reads.
 double TimeBareLoop()
 {
     const Clock::time_point start = Clock::now();
@@ -131,11 +133,16 @@ double TimeBareLoop()
             store->GetValue(kFormFactorKey, value.Put());
             if (flow == eRender)
                 store->GetValue(VendorDetection::kBrandPropertyKey, value.Put());
-            // The newer generation fills five render places and one capture place.
+            // The newer generation fills five render places and one capture place; a
+            // speaker is classified by its device type and three flags.
             policy->GetPropertyValue(id.Get(), TRUE, PKEY_FX_StreamEffectClsid, value.Put());
             if (flow == eRender) {
-                for (const PROPERTYKEY& key : {PKEY_FX_ModeEffectClsid, PKEY_FX_EndpointEffectClsid,
-                                               PKEY_FX_Offload_StreamEffectClsid, PKEY_FX_Offload_ModeEffectClsid})
+                for (const PROPERTYKEY& key :
+                     {PKEY_FX_ModeEffectClsid, PKEY_FX_EndpointEffectClsid, PKEY_FX_Offload_StreamEffectClsid,
+                      PKEY_FX_Offload_ModeEffectClsid, DeviceTypePropertyKey,
+                      PROPERTYKEY{FxFlagPropertySet, kFxFlagHeadphoneAlt},
+                      PROPERTYKEY{FxFlagPropertySet, kFxFlagHeadphone},
+                      PROPERTYKEY{FxFlagPropertySet, kFxFlagSpeakerVariant}})
                     policy->GetPropertyValue(id.Get(), TRUE, key, value.Put());
             }
             policy->GetPropertyValue(id.Get(), FALSE, ApoInstallMarkerKey, value.Put());
