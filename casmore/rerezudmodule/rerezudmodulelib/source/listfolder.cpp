@@ -13,14 +13,6 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 // no other writer can open it to write or remove it.
 constexpr DWORD kCopyShare = FILE_SHARE_READ;
 constexpr DWORD kCopyAccess = GENERIC_READ | GENERIC_WRITE | DELETE;
-// A reader in another process can keep the file from being replaced for a moment.
-constexpr int kMoveAttempts = 50;
-constexpr DWORD kMoveRetryMs = 10;
-// Another writer holds the copy while it reads, writes and moves, and may take it again
-// at once for its next update: the copy is asked for often, so that the waiter finds
-// it free between two updates.
-constexpr int kCopyAttempts = 1000;
-constexpr DWORD kCopyRetryMs = 1;
 
 // The platform's final path of the handle ("\\?\C:\..."); empty when it cannot be had.
 std::wstring FinalPath(HANDLE handle)
@@ -60,6 +52,14 @@ bool IsBusy(DWORD error)
     return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED;
 }
 
+void Pause(const ListRetry& retry, uint32_t milliseconds)
+{
+    if (retry.sleep)
+        retry.sleep(milliseconds);
+    else
+        Sleep(milliseconds);
+}
+
 void ReportLink(const char* function, const std::wstring& path, bool writes)
 {
     Common::ReportError(function, Common::AccessDenied, writes ? L"%s is a link; refused to write through it"
@@ -68,7 +68,7 @@ void ReportLink(const char* function, const std::wstring& path, bool writes)
 }
 
 // Gives the copy the file's name in one step, replacing the file.
-bool MoveOver(HANDLE copy, const std::wstring& path, const char* function)
+bool MoveOver(HANDLE copy, const std::wstring& path, const char* function, const ListRetry& retry)
 {
     // The native form of the name: it is taken as it stands, never resolved as a DOS path.
     const std::wstring target = L"\\??\\" + path;
@@ -82,11 +82,11 @@ bool MoveOver(HANDLE copy, const std::wstring& path, const char* function)
         if (SetFileInformationByHandle(copy, FileRenameInfo, rename, static_cast<DWORD>(buffer.size())))
             return true;
         const DWORD error = GetLastError();
-        if (!IsBusy(error) || attempt == kMoveAttempts) {
+        if (!IsBusy(error) || attempt == retry.moveAttempts) {
             Common::ReportSystemError(function, error, "SetFileInformationByHandle(FileRenameInfo)");
             return false;
         }
-        Sleep(kMoveRetryMs);
+        Pause(retry, retry.movePauseMs);
     }
 }
 
@@ -105,8 +105,8 @@ bool WriteAll(HANDLE file, const std::string& bytes)
     return FlushFileBuffers(file) != FALSE;
 }
 
-CListFolder::CListFolder(std::wstring folder, const char* function, bool writes)
-    : m_folder(std::move(folder)), m_function(function), m_writes(writes)
+CListFolder::CListFolder(std::wstring folder, const char* function, bool writes, ListRetry retry)
+    : m_folder(std::move(folder)), m_function(function), m_writes(writes), m_retry(std::move(retry))
 {
     m_handle = OpenNoFollow(WithoutTrailingSeparator(m_folder), FILE_READ_ATTRIBUTES,
                             FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, OpenAs::Folder);
@@ -189,7 +189,7 @@ bool CListCopy::Replace(const std::string& content)
         Common::ReportSystemError(m_function, GetLastError(), "WriteFile");
         return false;
     }
-    m_moved = MoveOver(m_handle.Get(), m_target, m_function);
+    m_moved = MoveOver(m_handle.Get(), m_target, m_function, m_retry);
     return m_moved;
 }
 
@@ -222,7 +222,7 @@ CListCopy CListFolder::HoldCopy(const std::wstring& name) const
                 error = GetLastError();
             }
         }
-        if (attempt == kCopyAttempts) {
+        if (attempt == m_retry.copyAttempts) {
             if (IsGone(error))
                 ReportLink(m_function, copyPath, m_writes);
             else
@@ -235,12 +235,13 @@ CListCopy CListFolder::HoldCopy(const std::wstring& name) const
             return held;
         }
         if (error != ERROR_SUCCESS)
-            Sleep(kCopyRetryMs);
+            Pause(m_retry, m_retry.copyPauseMs);
     }
     if (Check(copy.Get(), copyName)) {
         held.m_handle = std::move(copy);
         held.m_target = m_folder + name;
         held.m_function = m_function;
+        held.m_retry = m_retry;
     }
     return held;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "casmore/rerezudmodule/rerezudmodulelib/source/listretry.h"
 #include "common/uniqueresource.h"
 
 #include <windows.h>
@@ -40,6 +41,7 @@ private:
     Common::UniqueFileHandle m_handle;
     std::wstring m_target;
     const char* m_function = nullptr;
+    ListRetry m_retry;
     bool m_moved = false;
 };
 
@@ -48,8 +50,9 @@ public:
     // Holds the folder (text ending with a backslash) without delete sharing, so that it
     // cannot be renamed or swapped for a link meanwhile. A folder that is a link, or one
     // that cannot be opened, leaves this closed. Links, here and below, are reported for
-    // function as a refused write or read, after what the operation does.
-    CListFolder(std::wstring folder, const char* function, bool writes);
+    // function as a refused write or read, after what the operation does. retry: how long
+    // a copy another writer holds, and a refused move of a copy, are waited for.
+    CListFolder(std::wstring folder, const char* function, bool writes, ListRetry retry = {});
 
     bool IsOpen() const { return static_cast<bool>(m_handle); }
 
@@ -80,6 +83,7 @@ private:
     std::wstring m_folder;
     const char* m_function;
     bool m_writes;
+    ListRetry m_retry;
     Common::UniqueFileHandle m_handle;
     std::wstring m_finalPath;
 };

@@ -192,7 +192,7 @@ void CTextFileStore::AddLines(const std::vector<std::wstring>& lines, const std:
         content += added;
         return true;
     };
-    EditList(CListFolder(m_folder, kFunction, true), file, append, kFunction);
+    EditList(CListFolder(m_folder, kFunction, true, m_retry), file, append, kFunction);
 }
 
 bool CTextFileStore::Contains(const std::wstring& key, const std::wstring& file)
@@ -233,7 +233,7 @@ bool CTextFileStore::UpdateLine(const std::wstring& line, const std::wstring& fi
             content += record;
         return true;
     };
-    return EditList(CListFolder(m_folder, kFunction, true), file, update, kFunction);
+    return EditList(CListFolder(m_folder, kFunction, true, m_retry), file, update, kFunction);
 }
 
 std::wstring CTextFileStore::GetValue(const std::wstring& file, const std::wstring& key)

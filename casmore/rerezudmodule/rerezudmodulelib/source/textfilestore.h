@@ -1,5 +1,7 @@
 #pragma once
 
+#include "casmore/rerezudmodule/rerezudmodulelib/source/listretry.h"
+
 #include <mutex>
 #include <string>
 #include <vector>
@@ -40,7 +42,11 @@ public:
 class CTextFileStore : public ITextFileStore {
 public:
     CTextFileStore() = default;
-    explicit CTextFileStore(std::wstring folder) : m_folder(std::move(folder)) {}
+    // retry: how long writes wait for a copy another writer holds or a refused move.
+    explicit CTextFileStore(std::wstring folder, ListRetry retry = {})
+        : m_folder(std::move(folder)), m_retry(std::move(retry))
+    {
+    }
 
     // The folder text, ending with a backslash: filled once by GetDataFolder right after
     // construction and not changed afterwards.
@@ -79,5 +85,6 @@ public:
 
 private:
     std::wstring m_folder;
+    ListRetry m_retry;
     std::recursive_mutex m_mutex;
 };

@@ -154,7 +154,7 @@ TEST_F(LinkTest, LinkedCopyNameIsNotWritten)
     };
     for (const auto& c : cases) {
         const std::wstring folder = kRoot + c.folder;
-        CTextFileStore store(folder);
+        CTextFileStore store(folder, RzTest::ShortRetry());
         RzTest::LogCapture log;
         EXPECT_FALSE(store.UpdateLine(L"ABC:null", L"render.txt"));
         EXPECT_EQ(c.targetBytes, RzTest::ReadBytes(Outside(c.target))) << testing::PrintToString(folder);

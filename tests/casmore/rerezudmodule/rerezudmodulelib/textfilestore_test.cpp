@@ -38,6 +38,24 @@ protected:
             Put(*bytes);
     }
 
+    // Another writer's copy of render.txt, held open and written as that writer's.
+    Common::UniqueFileHandle OtherWritersCopy(const std::string& bytes) const
+    {
+        Common::UniqueFileHandle copy(CreateFileW(Path(L"render.txt_copy.txt").c_str(), GENERIC_READ | GENERIC_WRITE,
+                                                  kShareAll, nullptr, CREATE_NEW, 0, nullptr));
+        DWORD written = 0;
+        if (copy && !WriteFile(copy.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr))
+            copy.Reset();
+        return copy;
+    }
+    // A reader's handle, which keeps the platform from replacing the file.
+    static Common::UniqueFileHandle HoldOpen(const std::wstring& path)
+    {
+        return Common::UniqueFileHandle(
+            CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr));
+    }
+
+    static constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
     RzTest::DataFolderGuard guard;
     CTextFileStore store;
 };
@@ -267,33 +285,53 @@ TEST_F(StoreTest, UpdateLineReplacesACopyLeftBehind)
 TEST_F(StoreTest, CopyHeldByAnotherWriterIsLeftToIt)
 {
     Put("XYZ:speaker\r\n");
-    Common::UniqueFileHandle other(CreateFileW(Path(L"render.txt_copy.txt").c_str(), GENERIC_READ | GENERIC_WRITE,
-                                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                               CREATE_NEW, 0, nullptr));
+    const Common::UniqueFileHandle other = OtherWritersCopy("OTHER:null\r\n");
     ASSERT_TRUE(other);
-    DWORD written = 0;
-    ASSERT_TRUE(WriteFile(other.Get(), "OTHER:null\r\n", 12, &written, nullptr));
+    std::vector<uint32_t> pauses;
+    CTextFileStore waiting(guard.Folder(), RzTest::ShortRetry([&](uint32_t ms) { pauses.push_back(ms); }));
     RzTest::LogCapture log;
-    EXPECT_FALSE(store.UpdateLine(L"ABC:null", L"render.txt"));
+    EXPECT_FALSE(waiting.UpdateLine(L"ABC:null", L"render.txt"));
+    EXPECT_EQ((std::vector<uint32_t>{1, 1}), pauses);
     EXPECT_EQ("XYZ:speaker\r\n", Render());
     EXPECT_EQ("OTHER:null\r\n", ReadBytes(Path(L"render.txt_copy.txt")));
     ASSERT_EQ(1u, log.Texts().size());
     EXPECT_NE(std::wstring::npos, log.Texts()[0].find(L"CreateFileW raised error 32")) << log.Texts()[0];
 }
 
+// The other writer moves its copy over the list while this one waits: this update is made
+// on the other's list, and neither is lost.
+TEST_F(StoreTest, CopyReleasedDuringTheWaitIsTaken)
+{
+    Put("XYZ:speaker\r\n");
+    Common::UniqueFileHandle other = OtherWritersCopy("XYZ:speaker\r\nOTHER:null\r\n");
+    ASSERT_TRUE(other);
+    CTextFileStore waiting(guard.Folder(), RzTest::ShortRetry([&](uint32_t) {
+        if (!other)
+            return;
+        EXPECT_TRUE(MoveFileExW(Path(L"render.txt_copy.txt").c_str(), Path(L"render.txt").c_str(),
+                                MOVEFILE_REPLACE_EXISTING));
+        other.Reset();
+    }));
+    RzTest::LogCapture log;
+    EXPECT_TRUE(waiting.UpdateLine(L"ABC:null", L"render.txt"));
+    EXPECT_FALSE(other) << "the copy was not waited for";
+    EXPECT_EQ("XYZ:speaker\r\nOTHER:null\r\nABC:null\r\n", Render());
+    EXPECT_FALSE(Exists(Path(L"render.txt_copy.txt")));
+    EXPECT_TRUE(log.Texts().empty());
+}
+
 TEST_F(StoreTest, FailedMoveKeepsTheOldFileAndLeavesNoCopy)
 {
     Put("XYZ:speaker\r\n");
     // An open handle keeps the platform from replacing the file.
-    HANDLE held = CreateFileW(Path(L"render.txt").c_str(), GENERIC_READ,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
-                              nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+    const Common::UniqueFileHandle held = HoldOpen(Path(L"render.txt"));
+    ASSERT_TRUE(held);
+    std::vector<uint32_t> pauses;
+    CTextFileStore waiting(guard.Folder(), RzTest::ShortRetry([&](uint32_t ms) { pauses.push_back(ms); }));
     RzTest::LogCapture log;
-    const bool answer = store.UpdateLine(L"ABC:null", L"render.txt");
-    CloseHandle(held);
-    if (answer)
+    if (waiting.UpdateLine(L"ABC:null", L"render.txt"))
         GTEST_SKIP() << "this platform replaces a file that another handle holds open";
+    EXPECT_EQ((std::vector<uint32_t>{10, 10}), pauses);
     EXPECT_EQ("XYZ:speaker\r\n", Render());
     EXPECT_FALSE(Exists(Path(L"render.txt_copy.txt")));
     ASSERT_EQ(1u, log.Texts().size());
@@ -301,12 +339,27 @@ TEST_F(StoreTest, FailedMoveKeepsTheOldFileAndLeavesNoCopy)
                                       L"SetFileInformationByHandle(FileRenameInfo) raised error 5"));
 }
 
+TEST_F(StoreTest, MoveRefusedForAMomentIsRetried)
+{
+    Put("XYZ:speaker\r\n");
+    Common::UniqueFileHandle held = HoldOpen(Path(L"render.txt"));
+    ASSERT_TRUE(held);
+    CTextFileStore waiting(guard.Folder(), RzTest::ShortRetry([&](uint32_t) { held.Reset(); }));
+    RzTest::LogCapture log;
+    EXPECT_TRUE(waiting.UpdateLine(L"ABC:null", L"render.txt"));
+    held.Reset();
+    EXPECT_EQ("XYZ:speaker\r\nABC:null\r\n", Render());
+    EXPECT_FALSE(Exists(Path(L"render.txt_copy.txt")));
+    EXPECT_TRUE(log.Texts().empty());
+}
+
 TEST_F(StoreTest, CopyNameTakenByAFolderFailsWithoutTouchingTheFile)
 {
     Put("XYZ:speaker\r\n");
     std::filesystem::create_directory(Path(L"render.txt_copy.txt"));
+    CTextFileStore waiting(guard.Folder(), RzTest::ShortRetry());
     RzTest::LogCapture log;
-    EXPECT_FALSE(store.UpdateLine(L"ABC:null", L"render.txt"));
+    EXPECT_FALSE(waiting.UpdateLine(L"ABC:null", L"render.txt"));
     EXPECT_EQ("XYZ:speaker\r\n", Render());
     EXPECT_EQ(1u, log.Texts().size());
 }
