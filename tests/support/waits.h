@@ -6,12 +6,9 @@
 
 #include <windows.h>
 
-#include <tlhelp32.h>
-
 #include <cstdio>
 #include <functional>
 #include <memory>
-#include <set>
 
 namespace RzTest {
 
@@ -54,39 +51,6 @@ inline void EndsInTime(const char* what, std::function<void()> work)
     std::fflush(stdout);
     std::fflush(stderr);
     TerminateProcess(GetCurrentProcess(), 3);
-}
-
-// The ids of the threads this process has now.
-inline std::set<DWORD> ThreadsOfThisProcess()
-{
-    std::set<DWORD> ids;
-    Common::UniqueFileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
-    THREADENTRY32 entry{};
-    entry.dwSize = sizeof(entry);
-    if (!snapshot || !Thread32First(snapshot.Get(), &entry))
-        return ids;
-    do {
-        if (entry.th32OwnerProcessID == GetCurrentProcessId())
-            ids.insert(entry.th32ThreadID);
-    } while (Thread32Next(snapshot.Get(), &entry));
-    return ids;
-}
-
-// The threads of this process that were not among earlier.
-inline std::set<DWORD> ThreadsStartedSince(const std::set<DWORD>& earlier)
-{
-    std::set<DWORD> started;
-    for (DWORD id : ThreadsOfThisProcess())
-        if (earlier.count(id) == 0)
-            started.insert(id);
-    return started;
-}
-
-// Whether the thread has ended (an id no thread holds any more counts as ended).
-inline bool ThreadHasEnded(DWORD id)
-{
-    Common::UniqueHandle thread(OpenThread(SYNCHRONIZE, FALSE, id));
-    return !thread || WaitForSingleObject(thread.Get(), 0) == WAIT_OBJECT_0;
 }
 
 } // namespace RzTest

@@ -309,15 +309,12 @@ TEST_F(PreLaunchTest, AFailedPreLaunchIsReportedOnceAndNotRetried)
 
 TEST_F(PreLaunchTest, DestroyingAWaitingPreLauncherCancelsIt)
 {
-    // Its own wait for the thread is bounded; the thread has ended once it returns.
-    std::set<DWORD> started;
+    // Its own wait for the worker is bounded; the worker has returned once it returns.
     {
         CAppPreLauncher preLauncher = Make(600000);
-        const std::set<DWORD> before = RzTest::ThreadsOfThisProcess();
         preLauncher.Start();
-        started = RzTest::ThreadsStartedSince(before);
+        EXPECT_EQ(1, Rerezud::CWorkerThread::Unfinished());
     }
-    ASSERT_EQ(1u, started.size());
-    EXPECT_TRUE(RzTest::ThreadHasEnded(*started.begin()));
+    EXPECT_EQ(0, Rerezud::CWorkerThread::Unfinished());
     EXPECT_TRUE(activation.Activations().empty());
 }

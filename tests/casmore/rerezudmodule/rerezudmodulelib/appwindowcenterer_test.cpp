@@ -242,17 +242,14 @@ TEST_F(WindowCentringTest, StopDuringACentringAbandonsTheRestAndASignalAfterStop
 
 TEST(WindowCentring, DestroyingARunningCentererEndsItsThread)
 {
-    std::set<DWORD> started;
+    // The worker runs on the thread pool, whose thread outlives it.
     {
         CAppWindowCenterer centerer;
-        Rerezud::CenterRequestEventName();  // loads the product information first
-        const std::set<DWORD> before = RzTest::ThreadsOfThisProcess();
         ASSERT_EQ(0, centerer.Start());
-        started = RzTest::ThreadsStartedSince(before);
+        EXPECT_EQ(1, Rerezud::CWorkerThread::Unfinished());
         EXPECT_TRUE(RequestEventExists());
     }
-    ASSERT_EQ(1u, started.size());
-    EXPECT_TRUE(RzTest::ThreadHasEnded(*started.begin()));
+    EXPECT_EQ(0, Rerezud::CWorkerThread::Unfinished());
     EXPECT_FALSE(RequestEventExists());
 }
 
