@@ -106,14 +106,16 @@ TEST_F(Lifecycle, UninitForgetsKnownEndpointsAndUnregistersAndInitStartsAfresh)
 TEST_F(Lifecycle, InitMakesAsManyEnumeratorsAndPolicyObjectsForManyEndpointsAsForOne)
 {
     // A first initialisation of a new module object, with the objects it made.
-    const auto objectsMadeByInit = [this](Rerezud::CDaemonModule& m) {
+    const auto objectsMade = [this] {
+        return audio.Calls(FakeAudio::Op::CreateEnumerator) + audio.Calls(FakeAudio::Op::CreatePolicyConfig);
+    };
+    const auto objectsMadeByInit = [&](Rerezud::CDaemonModule& m) {
         std::filesystem::remove(dataFolder.Folder() + L"render.txt");
         std::filesystem::remove(dataFolder.Folder() + L"capture.txt");
-        const int before = audio.Calls(FakeAudio::Op::CreateEnumerator) + audio.Calls(FakeAudio::Op::CreatePolicyConfig);
+        const int before = objectsMade();
         m.Module().SetHost(&host);
         EXPECT_EQ(0, m.Module().Init(&manager));
-        const int made =
-            audio.Calls(FakeAudio::Op::CreateEnumerator) + audio.Calls(FakeAudio::Op::CreatePolicyConfig) - before;
+        const int made = objectsMade() - before;
         m.Module().Uninit(&manager);
         return made;
     };

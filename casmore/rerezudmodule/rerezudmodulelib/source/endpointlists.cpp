@@ -51,8 +51,8 @@ const wchar_t* EndpointListFile(int flow)
 // The list types of one flow's endpoints, decided with what is read once for them all:
 // the installed APO generation's class ids and the marker identity, read at the first
 // endpoint (a failure, reported there, answers false for every endpoint), and one policy
-// object for every installed check and classification. COM must be initialised on the calling thread, which
-// alone uses the object.
+// object for every installed check and classification. COM must be initialised on the
+// calling thread, which alone uses the object.
 class ListTypes {
 public:
     ListTypes(int flow, bool identityFlag) : m_flow(flow), m_identityFlag(identityFlag) {}

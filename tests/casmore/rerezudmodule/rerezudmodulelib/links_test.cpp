@@ -91,8 +91,8 @@ TEST_F(LinkTest, HardLinkedListFileIsNotWritten)
     EXPECT_EQ(kVictim, RzTest::ReadBytes(Outside(L"victim.txt")));
     EXPECT_FALSE(RzTest::Exists(folder + L"render.txt_copy.txt"));
     const auto texts = log.Texts();
-    const std::wstring refused =
-        L"Error 8 in function CTextFileStore::AddLine: " + folder + L"render.txt is a link; refused to write through it";
+    const std::wstring refused = L"Error 8 in function CTextFileStore::AddLine: " + folder +
+                                 L"render.txt is a link; refused to write through it";
     // The batch makes one write, refused once.
     ASSERT_EQ(3u, texts.size());
     EXPECT_EQ(refused, texts[0]);
