@@ -49,10 +49,10 @@ const wchar_t* EndpointListFile(int flow)
 }
 
 // The list types of one flow's endpoints, decided with what is read once for them all:
-// the installed APO generation's class ids and the marker identity, read at the first
-// endpoint (a failure, reported there, answers false for every endpoint), and one policy
-// object for every installed check and classification. COM must be initialised on the
-// calling thread, which alone uses the object.
+// the installed APO generation's class ids and the marker identity, and one policy object
+// for every installed check and classification. A failed read (reported) answers false and
+// is tried again at the next endpoint, which reports it again, as a read per endpoint did.
+// COM must be initialised on the calling thread, which alone uses the object.
 class ListTypes {
 public:
     ListTypes(int flow, bool identityFlag) : m_flow(flow), m_identityFlag(identityFlag) {}
@@ -62,13 +62,9 @@ public:
     bool TypeOf(const wchar_t* endpointId, IMMDevice* device, std::wstring& type)
     {
         if (!m_check) {
-            if (m_failed)
-                return false;
             EndpointApoSet apos;
-            if (GetEndpointApoSet(m_flow, m_identityFlag, apos) != 0) {
-                m_failed = true;
+            if (GetEndpointApoSet(m_flow, m_identityFlag, apos) != 0)
                 return false;
-            }
             m_check.emplace(apos.marker.c_str(), std::move(apos.stream), std::move(apos.mode),
                             std::move(apos.endpoint), std::move(apos.offloadStream), std::move(apos.offloadMode));
         }
@@ -93,7 +89,6 @@ public:
 private:
     int m_flow;
     bool m_identityFlag;
-    bool m_failed = false;
     std::optional<ApoInjection::CInstalledCheck> m_check;
 };
 

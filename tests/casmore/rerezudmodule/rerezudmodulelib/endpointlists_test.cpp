@@ -144,8 +144,8 @@ TEST_F(EndpointLists, WithoutAnInstalledGenerationNoEndpointIsListed)
     Rerezud::CEndpointLists lists(true);
     EXPECT_EQ(std::nullopt, Render());
     EXPECT_EQ(std::nullopt, Capture());
-    // The registration is read once for each flow.
-    EXPECT_EQ(2u, log.TextsContaining(L"No APO available").size());
+    // Each endpoint reports the missing generation.
+    EXPECT_EQ(3u, log.TextsContaining(L"No APO available").size());
 }
 
 TEST_F(EndpointLists, EachFlowChecksEveryEndpointThroughOnePolicyObject)
