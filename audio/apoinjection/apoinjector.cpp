@@ -302,26 +302,46 @@ CApoInjector::CApoInjector() : m_wait(&SleepFor) {}
 
 CApoInjector::CApoInjector(WaitFunction wait) : m_wait(wait != nullptr ? wait : &SleepFor) {}
 
+CInstalledCheck::CInstalledCheck(const wchar_t* marker, std::wstring streamClsid, std::wstring modeClsid,
+                                 std::wstring endpointClsid, std::optional<std::wstring> offloadStreamClsid,
+                                 std::optional<std::wstring> offloadModeClsid)
+    : m_marker(marker != nullptr ? std::optional<std::wstring>(marker) : std::nullopt),
+      m_stream(std::move(streamClsid)),
+      m_mode(std::move(modeClsid)),
+      m_endpoint(std::move(endpointClsid)),
+      m_offloadStream(std::move(offloadStreamClsid)),
+      m_offloadMode(std::move(offloadModeClsid))
+{
+}
+
+bool CInstalledCheck::IsInstalled(const wchar_t* endpointId)
+{
+    if (endpointId == nullptr)
+        return false;
+    ClassIds ids = ParseClassIds(m_stream, m_mode, m_endpoint, m_offloadStream, m_offloadMode);
+    for (const ClassId& c : ids)
+        if (!c.valid)
+            return false;
+    if (!m_policy) {
+        HRESULT hr = CreatePolicyConfig(m_policy);
+        if (FAILED(hr)) {
+            ReportNoPolicyConfig(kIsInstalled, hr);
+            return false;
+        }
+    }
+    bool installed = false;
+    return CheckInstalled(m_policy.Get(), kIsInstalled, endpointId,
+                          m_marker ? m_marker->c_str() : nullptr, ids, installed) == Common::NoError &&
+           installed;
+}
+
 bool CApoInjector::IsInstalled(const wchar_t* endpointId, const wchar_t* marker, const std::wstring& streamClsid,
                                const std::wstring& modeClsid, const std::wstring& endpointClsid,
                                const std::optional<std::wstring>& offloadStreamClsid,
                                const std::optional<std::wstring>& offloadModeClsid)
 {
-    if (endpointId == nullptr)
-        return false;
-    ClassIds ids = ParseClassIds(streamClsid, modeClsid, endpointClsid, offloadStreamClsid, offloadModeClsid);
-    for (const ClassId& c : ids)
-        if (!c.valid)
-            return false;
-    Common::ComPtr<IPolicyConfig> policy;
-    HRESULT hr = CreatePolicyConfig(policy);
-    if (FAILED(hr)) {
-        ReportNoPolicyConfig(kIsInstalled, hr);
-        return false;
-    }
-    bool installed = false;
-    return CheckInstalled(policy.Get(), kIsInstalled, endpointId, marker, ids, installed) == Common::NoError &&
-           installed;
+    return CInstalledCheck(marker, streamClsid, modeClsid, endpointClsid, offloadStreamClsid, offloadModeClsid)
+        .IsInstalled(endpointId);
 }
 
 int CApoInjector::Install(const wchar_t* endpointId, const wchar_t* marker, const std::wstring& streamClsid,

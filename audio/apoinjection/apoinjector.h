@@ -1,5 +1,8 @@
 #pragma once
 
+#include "audio/endpoints/policyconfig.h"
+#include "common/comptr.h"
+
 #include <wtypes.h>
 
 #include <optional>
@@ -65,6 +68,34 @@ public:
 
 private:
     WaitFunction m_wait;
+};
+
+// CApoInjector::IsInstalled with one set of arguments for many endpoints, through one
+// policy-configuration object, made at the first check that needs it and kept (a failure
+// to make it is reported at each check that finds none, as IsInstalled reports it).
+// Answers and reports as IsInstalled does. COM must be initialised on the calling thread;
+// the object is used on that thread only.
+class CInstalledCheck {
+public:
+    // A null marker stands for the empty or absent marker, as for IsInstalled.
+    CInstalledCheck(const wchar_t* marker, std::wstring streamClsid, std::wstring modeClsid,
+                    std::wstring endpointClsid, std::optional<std::wstring> offloadStreamClsid,
+                    std::optional<std::wstring> offloadModeClsid);
+    CInstalledCheck(const CInstalledCheck&) = delete;
+    CInstalledCheck& operator=(const CInstalledCheck&) = delete;
+
+    bool IsInstalled(const wchar_t* endpointId);
+    // The policy object once a check has made it, else null; owned by the check.
+    IPolicyConfig* Policy() const { return m_policy.Get(); }
+
+private:
+    std::optional<std::wstring> m_marker;
+    std::wstring m_stream;
+    std::wstring m_mode;
+    std::wstring m_endpoint;
+    std::optional<std::wstring> m_offloadStream;
+    std::optional<std::wstring> m_offloadMode;
+    Common::ComPtr<IPolicyConfig> m_policy;
 };
 
 } // namespace ApoInjection

@@ -8,6 +8,8 @@
 #include <map>
 #include <string>
 
+struct IPolicyConfig;
+
 // What kind of device an endpoint is: 0 to 10 are the Windows endpoint form factors,
 // 11 to 14 the module's own classes. 10 also stands for an endpoint that could not be
 // classified.
@@ -58,6 +60,9 @@ EndpointClass ClassifyEndpointById(const wchar_t* endpointId);
 // microphone endpoints by the product's flags. An unreadable form factor counts as a
 // speaker endpoint; a form factor of 11 or more is answered as 10.
 EndpointClass ClassifyEndpoint(IMMDevice* device);
+// The same, reading the effects store through the caller's policy object (through a new
+// one for each read when it is null).
+EndpointClass ClassifyEndpoint(IMMDevice* device, IPolicyConfig* policy);
 // The class that the device type gives, 10 when it gives none.
 EndpointClass ClassifyByFxDeviceType(IMMDevice* device);
 // 1, 3, 11 or 13.

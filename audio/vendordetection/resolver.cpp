@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
-#include <regex>
+#include <utility>
 
 namespace VendorDetection {
 namespace {
@@ -140,15 +140,12 @@ int Resolver::MatchDeviceList(const wchar_t* list, bool& found)
     if (list == nullptr)
         return Common::NoError;
     std::lock_guard<Common::CCriticalSection> lock(m_lock);
-    for (const std::wstring& id : SplitPatternList(list)) {
-        const std::wregex pattern(id, std::regex::ECMAScript | std::regex::icase);
-        for (const DeviceRecord& device : m_devices) {
-            if (std::regex_search(device.hardwareId, pattern)) {
-                found = true;
-                return Common::NoError;
-            }
-        }
-    }
+    std::vector<std::wstring> hardwareIds;
+    hardwareIds.reserve(m_devices.size());
+    for (const DeviceRecord& device : m_devices)
+        hardwareIds.push_back(device.hardwareId);
+    if (AnyPieceOccurs(list, std::move(hardwareIds)))
+        found = true;
     return Common::NoError;
 }
 

@@ -43,9 +43,9 @@ public:
 
     // The vendor code; 0 for no recognised maker and, without a decision, when the render
     // endpoints cannot be enumerated (the next call tries again; the failure is reported).
-    // Once decided, the code comes back without new work. Exceptions of the matching
-    // (std::bad_alloc, std::regex_error) pass through, leaving the fetched devices to match
-    // again on the next call.
+    // Once decided, the code comes back without new work. An exception of the matching
+    // (std::bad_alloc) passes through, leaving the fetched devices to match again on the
+    // next call.
     VendorCode Resolve();
 
     // The steps of Resolve. FetchDevices fills the device list with the render endpoints

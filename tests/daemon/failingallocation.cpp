@@ -18,6 +18,11 @@ void FailAllocationAfter(int skip)
     g_countdown = skip;
 }
 
+int AllocationsBeforeFailure()
+{
+    return g_countdown.load();
+}
+
 } // namespace RzTest
 
 void* operator new(size_t size)

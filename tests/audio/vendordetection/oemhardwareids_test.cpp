@@ -23,6 +23,137 @@ TEST(PatternList, SplitDropsBlanksAroundSeparatorsAndEmptyPieces)
     EXPECT_THAT(SplitPatternList(L" | "), IsEmpty());
 }
 
+namespace {
+
+// The matching that the plain one replaced: each piece of the list as a case-insensitive
+// regular expression, searched for in each text.
+class RegexReference {
+public:
+    explicit RegexReference(const std::wstring& list)
+    {
+        for (const std::wstring& piece : SplitPatternList(list))
+            m_patterns.emplace_back(piece, std::regex::ECMAScript | std::regex::icase);
+    }
+    bool AnyPieceOccurs(const std::vector<std::wstring>& texts) const
+    {
+        for (const std::wregex& pattern : m_patterns) {
+            for (const std::wstring& text : texts) {
+                if (std::regex_search(text, pattern))
+                    return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    std::vector<std::wregex> m_patterns;
+};
+
+const std::wstring kHead = L"HDAUDIO\\FUNC_01&VEN_10EC&DEV_0256&";
+const std::wstring kTail = L"&REV_1000\\4&2A5B&0&0001";
+
+// Hardware ids in which one id of a list is spoilt: one character changed, cut short at
+// either end, split by another character.
+std::vector<std::wstring> SpoiltIds(const std::wstring& id)
+{
+    std::wstring lastChanged = id;
+    lastChanged.back() = lastChanged.back() == L'0' ? L'1' : L'0';
+    return {
+        kHead + lastChanged + kTail,
+        kHead + id.substr(0, id.size() - 1),
+        id.substr(1) + kTail,
+        kHead + id.substr(0, 6) + L"&" + id.substr(6),
+    };
+}
+
+// Hardware ids made around one id of a list: whole, at the start, in the middle, at the
+// end, in other cases, after a part of itself, with letters that fold to its own, spoilt.
+std::vector<std::wstring> CraftedIds(const std::wstring& id)
+{
+    std::wstring lower = id;
+    std::wstring mixed = id;
+    for (size_t i = 0; i < id.size(); ++i) {
+        lower[i] = static_cast<wchar_t>(towlower(id[i]));
+        if (i % 2)
+            mixed[i] = lower[i];
+    }
+    std::wstring dottedI = id;  // capital I with a dot above, which some foldings take for i
+    std::replace(dottedI.begin(), dottedI.end(), L'I', L'\u0130');
+    std::wstring longS = id;  // the long s, whose capital is S
+    std::replace(longS.begin(), longS.end(), L'S', L'\u017F');
+    std::vector<std::wstring> ids = {
+        id,
+        id + kTail,
+        kHead + id,
+        kHead + id + kTail,
+        kHead + lower + kTail,
+        mixed + kTail,
+        id.substr(0, id.size() - 1) + id,  // overlapping: a part of the id, then the id
+        id.substr(0, id.size() / 2) + id + kTail,
+        id.substr(0, 4) + id.substr(0, 4) + id.substr(4),
+        dottedI,
+        longS,
+        L"",
+    };
+    for (std::wstring& spoilt : SpoiltIds(id))
+        ids.push_back(std::move(spoilt));
+    return ids;
+}
+
+} // namespace
+
+TEST(PatternList, SplitAnswersAsTheRegularExpressionSplitDid)
+{
+    const auto regexSplit = [](const std::wstring& list) {
+        static const std::wregex separator(L"\\s*\\|\\s*", std::regex::ECMAScript);
+        std::vector<std::wstring> pieces;
+        for (std::wsregex_token_iterator it(list.begin(), list.end(), separator, -1), end; it != end; ++it) {
+            if (it->length() != 0)
+                pieces.push_back(it->str());
+        }
+        return pieces;
+    };
+    std::vector<std::wstring> lists = {
+        L" A|B ", L"A B | C\tD", L"A | | B", L"A |\r\n|\vB\f", L"|", L"||", L" ", L"A  x |B", L"A\u3000|\u00A0B",
+        L"\u2028A|B\u2029", L"A|",
+    };
+    for (const VendorDetection::OemHardwareIdList& list : VendorDetection::OemHardwareIdLists())
+        lists.push_back(list.ids);
+    for (const std::wstring& list : lists)
+        EXPECT_EQ(regexSplit(list), SplitPatternList(list)) << testing::PrintToString(list);
+}
+
+TEST(PatternList, MatchingAnswersAsACaseInsensitiveRegularExpressionSearch)
+{
+    for (const VendorDetection::OemHardwareIdList& list : VendorDetection::OemHardwareIdLists()) {
+        SCOPED_TRACE(testing::Message() << "list of code " << list.vendorCode);
+        const std::vector<std::wstring> ids = SplitPatternList(list.ids);
+        std::vector<std::wstring> spoilt;
+        for (const std::wstring& id : ids) {
+            const RegexReference reference(id);
+            for (const std::wstring& crafted : CraftedIds(id)) {
+                EXPECT_EQ(reference.AnyPieceOccurs({crafted}), VendorDetection::AnyPieceOccurs(id, {crafted}))
+                    << testing::PrintToString(id) << " in " << testing::PrintToString(crafted);
+            }
+            for (std::wstring& crafted : SpoiltIds(id))
+                spoilt.push_back(std::move(crafted));
+        }
+        // The whole list against many ids at once: an id anywhere among them is found, and
+        // spoilt ids that hold no other id of the list are not.
+        const RegexReference wholeList(list.ids);
+        std::vector<std::wstring> absent;
+        for (const std::wstring& crafted : spoilt) {
+            if (!wholeList.AnyPieceOccurs({crafted}))
+                absent.push_back(crafted);
+        }
+        EXPECT_FALSE(absent.empty());
+        EXPECT_FALSE(VendorDetection::AnyPieceOccurs(list.ids, absent));
+        absent.push_back(kHead + ids.back() + kTail);
+        EXPECT_TRUE(VendorDetection::AnyPieceOccurs(list.ids, absent));
+        EXPECT_FALSE(VendorDetection::AnyPieceOccurs(list.ids, {}));
+    }
+}
+
 TEST(OemHardwareIds, ListsHaveTheirCodesCountsAndForms)
 {
     struct Expected {

@@ -6,12 +6,14 @@
 #include "common/report.h"
 #include "tests/fakes/audio/fakeaudio.h"
 #include "tests/fakes/audio/fixture.h"
+#include "tests/daemon/failingallocation.h"
 #include "tests/support/logcapture.h"
 
 #include <gmock/gmock.h>
 
 #include <atomic>
-#include <regex>
+#include <new>
+#include <span>
 #include <thread>
 
 using FakeAudio::Op;
@@ -265,17 +267,34 @@ TEST_F(VendorResolver, ConcurrentCallsAfterAFailedFetchMakeOneDecision)
 
 TEST_F(VendorResolver, MatchingLeftByAnExceptionMatchesTheFetchedDevicesAgain)
 {
-    const VendorDetection::OemHardwareIdList lists[] = {{9, L"SUBSYS_9999|SUBSYS_(1"}};
-    AddRender(L"speakers", kUnlistedId);
-    Resolver resolver(lists);
-    EXPECT_THROW(resolver.Resolve(), std::regex_error);
-    EXPECT_EQ(Resolver::kMatching, resolver.CurrentState());
-    EXPECT_THROW(resolver.Resolve(), std::regex_error);
-    EXPECT_EQ(1, audio.Calls(Op::EnumAudioEndpoints));
+    const VendorDetection::OemHardwareIdList lists[] = {{9, L"SUBSYS_9999 | SUBSYS_8888"}, {7, L"SUBSYS_1234"}};
+    AddRender(L"speakers", HdAudioId(L"SUBSYS_12345678"));
+    // The allocations of a Resolve that fetches and finds no list to try.
+    constexpr int kPlenty = 1'000'000;
+    Resolver fetchOnly(std::span<const VendorDetection::OemHardwareIdList>{});
+    RzTest::FailAllocationAfter(kPlenty);
+    EXPECT_EQ(0, fetchOnly.Resolve());
+    const int fetching = kPlenty - RzTest::AllocationsBeforeFailure();
+    RzTest::FailAllocationAfter(-1);
 
-    // Once a list matches before the faulty id is reached, the decision stands.
-    AddRender(L"speakers", HdAudioId(L"SUBSYS_99991234"));
-    Resolver matching(lists);
-    EXPECT_EQ(9, matching.Resolve());
-    EXPECT_EQ(9, matching.Resolve());
+    // Each allocation of the matching fails in turn.
+    int failures = 0;
+    for (int skip = fetching;; ++skip) {
+        Resolver resolver(lists);
+        const int enumerations = audio.Calls(Op::EnumAudioEndpoints);
+        RzTest::FailAllocationAfter(skip);
+        try {
+            const VendorDetection::VendorCode code = resolver.Resolve();
+            RzTest::FailAllocationAfter(-1);
+            EXPECT_EQ(7, code);
+            break;
+        } catch (const std::bad_alloc&) {
+            ++failures;
+        }
+        EXPECT_EQ(Resolver::kMatching, resolver.CurrentState()) << skip;
+        EXPECT_EQ(7, resolver.Resolve()) << skip;
+        EXPECT_EQ(7, resolver.Resolve()) << skip;
+        EXPECT_EQ(enumerations + 1, audio.Calls(Op::EnumAudioEndpoints)) << skip;
+    }
+    EXPECT_GT(failures, 0);
 }

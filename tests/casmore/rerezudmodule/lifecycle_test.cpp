@@ -8,6 +8,10 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
 using testing::ElementsAre;
 using testing::IsEmpty;
 
@@ -97,6 +101,45 @@ TEST_F(Lifecycle, UninitForgetsKnownEndpointsAndUnregistersAndInitStartsAfresh)
     EXPECT_EQ(1u, module.KnownEndpoints().size());
     EXPECT_TRUE(module.HasEndpointLists());
     EXPECT_LT(0, module.InfCount());
+}
+
+TEST_F(Lifecycle, InitMakesAsManyEnumeratorsAndPolicyObjectsForManyEndpointsAsForOne)
+{
+    // A first initialisation of a new module object, with the objects it made.
+    const auto objectsMade = [this] {
+        return audio.Calls(FakeAudio::Op::CreateEnumerator) + audio.Calls(FakeAudio::Op::CreatePolicyConfig);
+    };
+    const auto objectsMadeByInit = [&](Rerezud::CDaemonModule& m) {
+        std::filesystem::remove(dataFolder.Folder() + L"render.txt");
+        std::filesystem::remove(dataFolder.Folder() + L"capture.txt");
+        const int before = objectsMade();
+        m.Module().SetHost(&host);
+        EXPECT_EQ(0, m.Module().Init(&manager));
+        const int made = objectsMade() - before;
+        m.Module().Uninit(&manager);
+        return made;
+    };
+    const auto addEndpoints = [this](int from, int to) {
+        for (int n = from; n <= to; ++n) {
+            const std::wstring device = L"000" + std::to_wstring(n);
+            const std::wstring render = L"{0.0.0.00000000}.{render-" + std::to_wstring(n) + L"}";
+            const std::wstring capture = L"{0.0.1.00000000}.{capture-" + std::to_wstring(n) + L"}";
+            Add(render, eRender, device, 1, n % 2 ? DEVICE_STATE_ACTIVE : DEVICE_STATE_NOTPRESENT);
+            Add(capture, eCapture, device, 4);
+            // Without the settings key the marker identity is the empty text.
+            InstallApos(render, eRender, L"");
+            InstallApos(capture, eCapture, L"");
+        }
+    };
+    addEndpoints(1, 1);
+    const int forOne = objectsMadeByInit(module);
+    addEndpoints(2, 6);
+    Rerezud::CDaemonModule other;
+    EXPECT_EQ(forOne, objectsMadeByInit(other));
+    const std::string render = List(eRender);
+    const std::string capture = List(eCapture);
+    EXPECT_EQ(6, std::count(render.begin(), render.end(), '\n')) << render;
+    EXPECT_EQ(6, std::count(capture.begin(), capture.end(), '\n')) << capture;
 }
 
 class LifecycleWithoutApo : public RzTest::ModuleTest {

@@ -78,7 +78,7 @@ int CDaemonModule::IdentifyAudioDevices()
             m_knownEndpoints.insert(id.Get());
         }
         std::wstring hardwareId;
-        if (GetDeviceHWID(id.Get(), hardwareId) != 0)
+        if (GetDeviceHWID(endpoint.Get(), hardwareId) != 0)
             hardwareId.clear();
         InstallDevice(vendorCode, hardwareId);
         if (suppressCapture) {

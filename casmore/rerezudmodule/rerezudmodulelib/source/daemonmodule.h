@@ -117,6 +117,8 @@ public:
     // the id set; 2 after a report when the endpoint cannot be opened or has no such string,
     // leaving the id as it was. Initialises COM for itself; any thread.
     static int GetDeviceHWID(const wchar_t* endpointId, std::wstring& hardwareId);
+    // The same for an endpoint that the caller holds open, read in the caller's apartment.
+    static int GetDeviceHWID(IMMDevice* device, std::wstring& hardwareId);
 
     // The current state of the "Audiosrv" service (SERVICE_RUNNING is 4). Takes ownership of
     // the service-control-manager handle and closes it in every case. 0 with the state set;

@@ -16,6 +16,9 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace Rerezud {
 
@@ -44,6 +47,50 @@ const wchar_t* EndpointListFile(int flow)
 {
     return flow == eCapture ? kCaptureFile : kRenderFile;
 }
+
+// The list types of one flow's endpoints, decided with what is read once for them all:
+// the installed APO generation's class ids and the marker identity, and one policy object
+// for every installed check and classification. A failed read (reported) answers false and
+// is tried again at the next endpoint, which reports it again, as a read per endpoint did.
+// COM must be initialised on the calling thread, which alone uses the object.
+class ListTypes {
+public:
+    ListTypes(int flow, bool identityFlag) : m_flow(flow), m_identityFlag(identityFlag) {}
+
+    // GetEndpointListType for one endpoint; the endpoint is classified through device when
+    // given, else opened by its id.
+    bool TypeOf(const wchar_t* endpointId, IMMDevice* device, std::wstring& type)
+    {
+        if (!m_check) {
+            EndpointApoSet apos;
+            if (GetEndpointApoSet(m_flow, m_identityFlag, apos) != 0)
+                return false;
+            m_check.emplace(apos.marker.c_str(), std::move(apos.stream), std::move(apos.mode),
+                            std::move(apos.endpoint), std::move(apos.offloadStream), std::move(apos.offloadMode));
+        }
+        if (!m_check->IsInstalled(endpointId))
+            return false;
+        if (m_flow == eCapture) {
+            type = L"microphone";
+            return true;
+        }
+        switch (device != nullptr ? ClassifyEndpoint(device, m_check->Policy()) : ClassifyEndpointById(endpointId)) {
+        case EndpointClasses::Speakers:
+            type = L"speaker";
+            return true;
+        case EndpointClasses::Headphones:
+            type = L"headphone";
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    int m_flow;
+    bool m_identityFlag;
+    std::optional<ApoInjection::CInstalledCheck> m_check;
+};
 
 } // namespace
 
@@ -96,6 +143,8 @@ void CEndpointLists::Enumerate(int flow)
     UINT count = 0;
     if (FAILED(endpoints->GetCount(&count)))
         count = 0;
+    ListTypes types(flow, m_identityFlag);
+    std::vector<std::wstring> lines;
     for (UINT i = 0; i < count; ++i) {
         Common::ComPtr<IMMDevice> device;
         if (FAILED(endpoints->Item(i, device.Put())) || !device)
@@ -109,33 +158,17 @@ void CEndpointLists::Enumerate(int flow)
         if (FAILED(device->GetId(id.Put())) || !id)
             continue;
         std::wstring type;
-        if (GetEndpointListType(id.Get(), flow, type, m_identityFlag))
-            m_store->AddLine(shortId + L":" + type, EndpointListFile(flow));
+        if (types.TypeOf(id.Get(), device.Get(), type))
+            lines.push_back(shortId + L":" + type);
     }
+    // One write for the flow; a short id already listed, also earlier in the batch, is
+    // not written again.
+    m_store->AddLines(lines, EndpointListFile(flow));
 }
 
 bool GetEndpointListType(const std::wstring& endpointId, int flow, std::wstring& type, bool identityFlag)
 {
-    EndpointApoSet apos;
-    if (GetEndpointApoSet(flow, identityFlag, apos) != 0)
-        return false;
-    ApoInjection::CApoInjector injector;
-    if (!IsApoSetInstalled(injector, endpointId.c_str(), apos))
-        return false;
-    if (flow == eCapture) {
-        type = L"microphone";
-        return true;
-    }
-    switch (ClassifyEndpointById(endpointId.c_str())) {
-    case EndpointClasses::Speakers:
-        type = L"speaker";
-        return true;
-    case EndpointClasses::Headphones:
-        type = L"headphone";
-        return true;
-    default:
-        return false;
-    }
+    return ListTypes(flow, identityFlag).TypeOf(endpointId.c_str(), nullptr, type);
 }
 
 } // namespace Rerezud

@@ -16,6 +16,14 @@ struct FreeText {
 };
 
 // The hardware id as GetDeviceStringProperty copies it; null when there is none.
+std::unique_ptr<wchar_t, FreeText> ReadHardwareId(IMMDevice* device)
+{
+    wchar_t* text = nullptr;
+    if (device == nullptr || FAILED(GetDeviceStringProperty(device, &text)))
+        return nullptr;
+    return std::unique_ptr<wchar_t, FreeText>(text);
+}
+
 std::unique_ptr<wchar_t, FreeText> ReadHardwareId(const wchar_t* endpointId)
 {
     if (endpointId == nullptr)
@@ -27,10 +35,15 @@ std::unique_ptr<wchar_t, FreeText> ReadHardwareId(const wchar_t* endpointId)
     Common::ComPtr<IMMDevice> device;
     if (FAILED(enumerator->GetDevice(endpointId, device.Put())))
         return nullptr;
-    wchar_t* text = nullptr;
-    if (FAILED(GetDeviceStringProperty(device.Get(), &text)))
-        return nullptr;
-    return std::unique_ptr<wchar_t, FreeText>(text);
+    return ReadHardwareId(device.Get());
+}
+
+int Answer(std::unique_ptr<wchar_t, FreeText> text, std::wstring& hardwareId)
+{
+    if (!text)
+        return Common::ReportError("Rerezud::CDaemonModule::GetDeviceHWID", Common::SystemError, nullptr);
+    hardwareId = text.get();
+    return Common::NoError;
 }
 
 } // namespace
@@ -38,11 +51,12 @@ std::unique_ptr<wchar_t, FreeText> ReadHardwareId(const wchar_t* endpointId)
 int CDaemonModule::GetDeviceHWID(const wchar_t* endpointId, std::wstring& hardwareId)
 {
     ComInitGuard com(CoInitialize(nullptr));
-    auto text = ReadHardwareId(endpointId);
-    if (!text)
-        return Common::ReportError("Rerezud::CDaemonModule::GetDeviceHWID", Common::SystemError, nullptr);
-    hardwareId = text.get();
-    return Common::NoError;
+    return Answer(ReadHardwareId(endpointId), hardwareId);
+}
+
+int CDaemonModule::GetDeviceHWID(IMMDevice* device, std::wstring& hardwareId)
+{
+    return Answer(ReadHardwareId(device), hardwareId);
 }
 
 } // namespace Rerezud

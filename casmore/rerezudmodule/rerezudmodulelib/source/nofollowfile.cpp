@@ -11,14 +11,18 @@ Common::UniqueFileHandle OpenNoFollow(const std::wstring& path, DWORD access, DW
 
 LinkKind LinkKindOf(HANDLE handle, const std::wstring& path)
 {
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!GetFileInformationByHandle(handle, &info))
+    // The attributes and the link count alone: GetFileInformationByHandle also asks the
+    // volume for its serial number, which costs more than the rest of an open.
+    FILE_BASIC_INFO basic{};
+    FILE_STANDARD_INFO standard{};
+    if (!GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof(basic)) ||
+        !GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof(standard)))
         return LinkKind::ReparsePoint;
     const DWORD byName = GetFileAttributesW(WithoutTrailingSeparator(path).c_str());
-    if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
+    if ((basic.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
         (byName != INVALID_FILE_ATTRIBUTES && (byName & FILE_ATTRIBUTE_REPARSE_POINT) != 0))
         return LinkKind::ReparsePoint;
-    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && info.nNumberOfLinks > 1)
+    if ((basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && standard.NumberOfLinks > 1)
         return LinkKind::HardLink;
     return LinkKind::None;
 }

@@ -10,7 +10,9 @@
 
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <system_error>
+#include <utility>
 
 bool ITextFileStore::UpdateLine(const std::wstring&, const std::wstring&)
 {
@@ -20,6 +22,12 @@ bool ITextFileStore::UpdateLine(const std::wstring&, const std::wstring&)
 std::wstring ITextFileStore::GetValue(const std::wstring&, const std::wstring&)
 {
     return {};
+}
+
+void ITextFileStore::AddLines(const std::vector<std::wstring>& lines, const std::wstring& file)
+{
+    for (const std::wstring& line : lines)
+        AddLine(line, file);
 }
 
 namespace {
@@ -65,6 +73,19 @@ bool HoldsKey(const std::wstring& text, const std::wstring& key)
 {
     std::wstring value;
     return FindListedValue(text, key, value);
+}
+
+// The keys of the lines of decoded text, as HoldsKey finds them.
+std::set<std::wstring> ListedKeys(const std::wstring& text)
+{
+    std::set<std::wstring> keys;
+    std::wstring key;
+    std::wstring value;
+    for (const std::wstring& line : SplitListLines(text)) {
+        if (SplitListLine(line, key, value))
+            keys.insert(key);
+    }
+    return keys;
 }
 
 void ReportUnstorable(const char* function, const std::wstring& line)
@@ -132,21 +153,43 @@ bool CTextFileStore::IsKeyAbsent(const std::wstring& key, const std::wstring& pa
 
 void CTextFileStore::AddLine(const std::wstring& line, const std::wstring& file)
 {
+    AddLines({line}, file);
+}
+
+void CTextFileStore::AddLines(const std::vector<std::wstring>& lines, const std::wstring& file)
+{
     static constexpr char kFunction[] = "CTextFileStore::AddLine";
-    EnsureDataFolder(m_folder);
-    const std::wstring key = KeyOfNewLine(line);
-    if (key.empty())
+    if (lines.empty())
         return;
-    std::string record;
-    if (!EncodeListLine(line, record))
-        return ReportUnstorable(kFunction, line);
+    EnsureDataFolder(m_folder);
+    // The lines to add, in order: key and stored bytes of each of valid form.
+    std::vector<std::pair<std::wstring, std::string>> records;
+    for (const std::wstring& line : lines) {
+        std::wstring key = KeyOfNewLine(line);
+        if (key.empty())
+            continue;
+        std::string record;
+        if (!EncodeListLine(line, record)) {
+            ReportUnstorable(kFunction, line);
+            continue;
+        }
+        records.emplace_back(std::move(key), std::move(record));
+    }
+    if (records.empty())
+        return;
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     const auto append = [&](const std::string* bytes, std::string& content) {
-        if (bytes != nullptr && HoldsKey(DecodeListText(*bytes), key))
+        std::set<std::wstring> keys = ListedKeys(bytes != nullptr ? DecodeListText(*bytes) : std::wstring());
+        std::string added;
+        for (const auto& [key, record] : records) {
+            if (keys.insert(key).second)
+                added += record;
+        }
+        if (added.empty())
             return false;
         if (bytes != nullptr)
             content = *bytes + MissingLineEnd(*bytes);
-        content += record;
+        content += added;
         return true;
     };
     EditList(CListFolder(m_folder, kFunction, true, m_retry), file, append, kFunction);

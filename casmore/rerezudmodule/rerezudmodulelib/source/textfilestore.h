@@ -4,6 +4,7 @@
 
 #include <mutex>
 #include <string>
+#include <vector>
 
 // Small text files of key-colon-value lines in one folder, shared with other processes.
 // Files are named bare ("render.txt") and resolved against the store's folder.
@@ -22,6 +23,9 @@ public:
     virtual std::wstring GetValue(const std::wstring& file, const std::wstring& key);
     // Whether the folder and the file name name an existing file or directory.
     virtual bool FileExists(const std::wstring& file) = 0;
+    // AddLine for each line in order: appends the lines whose key no line of the file, nor
+    // a line appended before, holds. The default makes one AddLine call per line.
+    virtual void AddLines(const std::vector<std::wstring>& lines, const std::wstring& file);
 };
 
 // The store on disk. Lines are stored verbatim, one byte per character, each followed by
@@ -55,6 +59,10 @@ public:
     // without a report. A file without a final line end gets one first, so that the line
     // does not join the last one.
     void AddLine(const std::wstring& line, const std::wstring& file) override;
+    // AddLine for each line in one edit of the file under one lock: the same checks, the
+    // same reports (under AddLine's name; a refused file once), the same content, and one
+    // write and flush for all the lines. An empty batch does nothing.
+    void AddLines(const std::vector<std::wstring>& lines, const std::wstring& file) override;
     // Creates the folder when missing (throws as AddLine does). False for a missing or
     // unreadable file, and, reported, for a file that is a link.
     bool Contains(const std::wstring& key, const std::wstring& file) override;

@@ -56,6 +56,8 @@ TEST_F(StoreConcurrencyTest, ThreadsAppendingAndUpdatingLoseAndDuplicateNothing)
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([this, t] {
+            store.AddLines({L"SHARED:speaker", L"T" + std::to_wstring(t) + L"BATCH:speaker", L"SHARED:null"},
+                           L"render.txt");
             for (int i = 0; i < kItems; ++i) {
                 store.AddLine(Key(t, i) + L":speaker", L"render.txt");
                 store.AddLine(L"SHARED:speaker", L"render.txt");
@@ -79,6 +81,7 @@ TEST_F(StoreConcurrencyTest, ThreadsAppendingAndUpdatingLoseAndDuplicateNothing)
             expected[std::string(key.begin(), key.end()) + (i % 2 == 0 ? ":null" : ":speaker")] = 1;
         }
         expected["T" + std::to_string(t) + "DONE:headphone"] = 1;
+        expected["T" + std::to_string(t) + "BATCH:speaker"] = 1;
     }
     EXPECT_EQ(expected, CountLines(*bytes));
     EXPECT_FALSE(RzTest::Exists(Path(L"render.txt_copy.txt")));

@@ -135,11 +135,38 @@ TEST_F(EndpointLists, FlowWhoseEndpointsCannotBeEnumeratedStaysUnfilled)
 TEST_F(EndpointLists, WithoutAnInstalledGenerationNoEndpointIsListed)
 {
     Add(Id(1), eRender, L"0001", 1);
-    InstallApos(Id(1), eRender);
+    Add(Id(2), eRender, L"0002", 1);
+    Add(Id(3), eCapture, L"0003", 4);
+    for (int n : {1, 2})
+        InstallApos(Id(n), eRender);
+    InstallApos(Id(3), eCapture);
     RzTest::ApoRegistration none(std::initializer_list<int>{});
     Rerezud::CEndpointLists lists(true);
     EXPECT_EQ(std::nullopt, Render());
     EXPECT_EQ(std::nullopt, Capture());
+    // Each endpoint reports the missing generation.
+    EXPECT_EQ(3u, log.TextsContaining(L"No APO available").size());
+}
+
+TEST_F(EndpointLists, EachFlowChecksEveryEndpointThroughOnePolicyObject)
+{
+    for (int n : {1, 2, 3, 4}) {
+        Add(Id(n), eRender, L"000" + std::to_wstring(n), n == 2 ? 3 : 1);
+        InstallApos(Id(n), eRender);
+    }
+    for (int n : {5, 6}) {
+        Add(Id(n), eCapture, L"000" + std::to_wstring(n), 4);
+        InstallApos(Id(n), eCapture);
+    }
+    const int enumerators = audio.Calls(Op::CreateEnumerator);
+    const int policies = audio.Calls(Op::CreatePolicyConfig);
+    Rerezud::CEndpointLists lists(true);
+    EXPECT_EQ(enumerators + 2, audio.Calls(Op::CreateEnumerator));
+    EXPECT_EQ(policies + 2, audio.Calls(Op::CreatePolicyConfig));
+    EXPECT_EQ(Lines({ShortId(L"0001") + L":speaker", ShortId(L"0002") + L":headphone", ShortId(L"0003") + L":speaker",
+                     ShortId(L"0004") + L":speaker"}),
+              Render());
+    EXPECT_EQ(Lines({ShortId(L"0005") + L":microphone", ShortId(L"0006") + L":microphone"}), Capture());
 }
 
 TEST_F(EndpointLists, LookupsAndRecordsUseTheFlowsFile)

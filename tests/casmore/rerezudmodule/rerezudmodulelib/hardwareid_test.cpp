@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <regex>
+#include <string>
+#include <vector>
+
 using Rerezud::FindFirstContainedId;
 using Rerezud::ShortenHardwareId;
 using Rerezud::SplitIdList;
@@ -43,6 +48,53 @@ TEST(ShortenHardwareId, SecondComponentWithoutItsRevision)
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.shortId, ShortenHardwareId(c.id)) << testing::PrintToString(std::wstring(c.id));
+}
+
+TEST(ShortenHardwareId, AnswersAsTheRegularExpressionsDid)
+{
+    const auto byRegex = [](const std::wstring& id) {
+        static const std::wregex component(LR"(^[a-zA-Z\{\}0-9\.]+\\([a-zA-Z0-9&_\{\}-]+(?=\\)))");
+        static const std::wregex revision(LR"((.+)&REV[_0-9]{4,})");
+        std::wsmatch match;
+        if (!std::regex_search(id, match, component))
+            return id;
+        const std::wstring second = match[1].str();
+        if (std::regex_search(second, match, revision))
+            return match[1].str();
+        return second;
+    };
+    // Ids pieced together from the characters and parts that the expressions treat apart:
+    // mostly a first part, a backslash, a second part, a backslash and a rest.
+    const std::vector<std::wstring> firstParts = {L"A", L"z", L"0", L"{", L"}", L".", L"USB", L"#", L"\u00C9", L"-"};
+    const std::vector<std::wstring> secondParts = {
+        L"A", L"9", L"&", L"_", L"-", L"{", L"}", L"&REV", L"&REV_", L"1000", L"_1", L"&REV_1000", L"&rev_1000",
+        L".", L"#", L"\n", L"\u00C9",
+    };
+    std::mt19937 random(15);
+    const auto pick = [&random](const std::vector<std::wstring>& parts, size_t most) {
+        std::wstring text;
+        for (size_t n = random() % (most + 1); n > 0; --n)
+            text += parts[random() % parts.size()];
+        return text;
+    };
+    int shortened = 0;
+    int cut = 0;
+    for (int i = 0; i < 20000; ++i) {
+        std::wstring id = pick(firstParts, 3);
+        if (random() % 8 != 0)
+            id += L"\\";
+        id += pick(secondParts, 6);
+        if (random() % 8 != 0)
+            id += L"\\";
+        id += pick(secondParts, 2);
+        const std::wstring expected = byRegex(id);
+        ASSERT_EQ(expected, ShortenHardwareId(id)) << testing::PrintToString(id);
+        shortened += expected != id;
+        cut += expected != id && id.find(expected + L"&REV") != std::wstring::npos;
+    }
+    // The pieces make enough ids of the shape, and enough with a revision cut off.
+    EXPECT_GT(shortened, 500);
+    EXPECT_GT(cut, 50);
 }
 
 TEST(SplitIdList, UpperCaseTokensWithoutBlanks)

@@ -86,15 +86,18 @@ TEST_F(LinkTest, HardLinkedListFileIsNotWritten)
     CTextFileStore store(folder);
     RzTest::LogCapture log;
     store.AddLine(L"ABC:speaker", L"render.txt");
+    store.AddLines({L"ABC:speaker", L"XYZ:speaker"}, L"render.txt");
     EXPECT_FALSE(store.UpdateLine(L"VICTIM:null", L"render.txt"));
     EXPECT_EQ(kVictim, RzTest::ReadBytes(Outside(L"victim.txt")));
     EXPECT_FALSE(RzTest::Exists(folder + L"render.txt_copy.txt"));
     const auto texts = log.Texts();
-    ASSERT_EQ(2u, texts.size());
-    EXPECT_EQ(L"Error 8 in function CTextFileStore::AddLine: " + folder + L"render.txt is a link; refused to write "
-              L"through it",
-              texts[0]);
-    EXPECT_EQ(0u, texts[1].find(L"Error 8 in function CTextFileStore::UpdateLine: " + folder + L"render.txt is a"));
+    const std::wstring refused = L"Error 8 in function CTextFileStore::AddLine: " + folder +
+                                 L"render.txt is a link; refused to write through it";
+    // The batch makes one write, refused once.
+    ASSERT_EQ(3u, texts.size());
+    EXPECT_EQ(refused, texts[0]);
+    EXPECT_EQ(refused, texts[1]);
+    EXPECT_EQ(0u, texts[2].find(L"Error 8 in function CTextFileStore::UpdateLine: " + folder + L"render.txt is a"));
 }
 
 // Under Wine a symbolic link to a file looks like a plain file; its handle names the file

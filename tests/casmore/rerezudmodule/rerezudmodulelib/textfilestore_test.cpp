@@ -113,6 +113,43 @@ TEST_F(StoreTest, AddLineAppendsOnlyKeysNotYetStored)
     }
 }
 
+TEST_F(StoreTest, AddLinesWritesAndReportsWhatAddLineForEachLineDoes)
+{
+    const std::vector<std::wstring> batch = {
+        L"ABC:speaker", L"ABC:headphone", L"AB:null",   L"XAB:speaker", L"A:B:speaker", L"A:B:null",
+        L"ABC:",        L":speaker",      L"ABC",       L"ABC:-",       L"\u00E9:null", L"CAF\u00C9:speaker x",
+        L"AB\u0100C:x", L"XYZ:speaker",   L"NEW:speaker", L"NEW:null",
+    };
+    const std::optional<std::string> starts[] = {
+        kMissing, "", "XYZ:speaker", "XYZ:speaker\r", "XYZ:speaker\n", "ABC:speaker x\r\n\xE9:speaker\r\n",
+        "A:speaker\r\nXAB:null\r\n",
+    };
+    RzTest::LogCapture log;
+    for (const auto& start : starts) {
+        SCOPED_TRACE(testing::PrintToString(start.value_or("(missing)")));
+        Start(start);
+        log.Clear();
+        for (const std::wstring& line : batch)
+            store.AddLine(line, L"render.txt");
+        const std::optional<std::string> oneByOne = Render();
+        const std::vector<std::wstring> reports = log.Texts();
+
+        Start(start);
+        log.Clear();
+        store.AddLines(batch, L"render.txt");
+        EXPECT_EQ(oneByOne, Render());
+        EXPECT_EQ(reports, log.Texts());
+    }
+    EXPECT_EQ(std::optional<std::string>("A:speaker\r\nXAB:null\r\nABC:speaker\r\nAB:null\r\n\xE9:null\r\n"
+                                         "CAF\xC9:speaker x\r\nXYZ:speaker\r\nNEW:speaker\r\n"),
+              Render());
+
+    // An empty batch touches nothing, not even the folder.
+    std::filesystem::remove_all(guard.Folder());
+    store.AddLines({}, L"render.txt");
+    EXPECT_FALSE(Exists(guard.Folder()));
+}
+
 TEST_F(StoreTest, LinesTheFormatCannotKeepAreRefusedWithAnError)
 {
     RzTest::LogCapture log;
