@@ -3,13 +3,13 @@
 #include "common/processshutdown.h"
 
 #include <chrono>
-#include <system_error>
+#include <stdexcept>
 
 namespace Rerezud {
 
 namespace {
 
-// Longest wait of a destroyed quiet period for its task.
+// Longest wait of a destroyed quiet period for its worker.
 constexpr DWORD kDestroyWaitMs = 5000;
 
 } // namespace
@@ -20,46 +20,36 @@ CQuietPeriod::CQuietPeriod(DWORD durationMs) : m_durationMs(durationMs)
 
 CQuietPeriod::~CQuietPeriod()
 {
-    // A task ended with its thread at process exit never finishes: waiting for it would
+    // A worker ended with its thread at process exit never returns: waiting for it would
     // hold the exit for good.
-    if (m_work == nullptr || Common::IsProcessEnding())
-        return;
-    // A task that does not end in time (its pool thread blocked by the loader lock at
-    // unload) is left to the pool, which frees the work when the task returns.
-    if (EndWithin(kDestroyWaitMs))
-        CloseThreadpoolWork(m_work);
-    else
-        (void)m_idle.Release();
+    if (!Common::IsProcessEnding())
+        EndWithin(kDestroyWaitMs);
 }
 
 void CQuietPeriod::Start()
 {
-    if (m_work == nullptr) {
-        m_idle.Reset(CreateEventW(nullptr, TRUE, TRUE, nullptr));
-        if (!m_idle)
-            throw std::system_error(static_cast<int>(GetLastError()), std::system_category(), "CreateEventW");
-        m_work = CreateThreadpoolWork(&CQuietPeriod::QuietPeriodTask, this, nullptr);
-        if (m_work == nullptr)
-            throw std::system_error(static_cast<int>(GetLastError()), std::system_category(),
-                                    "CreateThreadpoolWork");
-    }
-    // The earlier task has cleared the flag (or was ended), so this wait is short.
-    WaitForThreadpoolWorkCallbacks(m_work, FALSE);
+    std::lock_guard<std::mutex> workerLock(m_workerMutex);
+    // The earlier worker has cleared the flag, or was ended (withdrawn if it had not
+    // begun), so this wait is short.
+    m_worker.Join();
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_ended = false;
     }
-    // Set here rather than by the task: an endpoint added on another thread right after
+    // Set here rather than by the worker: an endpoint added on another thread right after
     // the count changed must already find the period running.
     m_active = true;
-    ResetEvent(m_idle.Get());
-    SubmitThreadpoolWork(m_work);
+    if (m_worker.Start("Rerezud::CQuietPeriod::Start", &CQuietPeriod::Run, this) != 0) {
+        m_active = false;
+        throw std::runtime_error("the quiet period could not be started");
+    }
 }
 
 bool CQuietPeriod::EndWithin(DWORD timeoutMs)
 {
     End();
-    return m_work == nullptr || WaitForSingleObject(m_idle.Get(), timeoutMs) == WAIT_OBJECT_0;
+    std::lock_guard<std::mutex> workerLock(m_workerMutex);
+    return m_worker.JoinFor(timeoutMs);
 }
 
 void CQuietPeriod::End()
@@ -72,11 +62,10 @@ void CQuietPeriod::End()
     m_active = false;
 }
 
-void CALLBACK CQuietPeriod::QuietPeriodTask(PTP_CALLBACK_INSTANCE instance, void* context, PTP_WORK)
+DWORD WINAPI CQuietPeriod::Run(void* period)
 {
-    auto* period = static_cast<CQuietPeriod*>(context);
-    SetEventWhenCallbackReturns(instance, period->m_idle.Get());
-    period->Wait();
+    static_cast<CQuietPeriod*>(period)->Wait();
+    return 0;
 }
 
 void CQuietPeriod::Wait()

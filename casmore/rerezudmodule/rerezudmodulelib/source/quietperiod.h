@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/uniqueresource.h"
+#include "casmore/rerezudmodule/rerezudmodulelib/source/workerthread.h"
 
 #include <windows.h>
 
@@ -12,41 +12,40 @@ namespace Rerezud {
 
 // The quiet period after the number of driver INF files changed: while it runs, added
 // endpoints do not become pending (a driver installation adds and removes endpoints in
-// bursts). A task of the platform's thread pool ends it after the duration. Pool threads
-// outlive their tasks, so waiting for a task never waits for a thread to exit, which at
-// library unload the loader lock would forbid.
+// bursts). A worker ends it after the duration; a period ended before its worker began is
+// withdrawn with it, so ending one never waits for a pool thread that the loader lock
+// holds back at unload.
 class CQuietPeriod {
 public:
     explicit CQuietPeriod(DWORD durationMs);
-    // Ends a running period at once and waits for its task; at process exit, when the
-    // task's thread is already gone, it neither waits nor frees the task.
+    // Ends a running period at once and waits a while for its worker; at process exit,
+    // when the worker's thread is already gone, it does not wait.
     ~CQuietPeriod();
     CQuietPeriod(const CQuietPeriod&) = delete;
     CQuietPeriod& operator=(const CQuietPeriod&) = delete;
 
     bool Active() const { return m_active.load(); }
-    // Waits for the task of an earlier period to end, sets the flag and hands the pool a
-    // task that clears it after the duration; the caller does not wait for it. Throws
-    // std::system_error, with the flag clear, when the task cannot be made.
+    // Waits for the worker of an earlier period to end, sets the flag and starts a worker
+    // that clears it after the duration; the caller does not wait for it. Throws, with the
+    // flag clear, when the worker cannot be started (the failure is reported first).
     void Start();
-    // Ends a running period now; its task ends soon after.
+    // Ends a running period now; its worker ends soon after.
     void End();
-    // Ends a running period and waits at most timeoutMs for its task to return; returns
-    // whether no task runs any more.
+    // Ends a running period and waits at most timeoutMs for its worker to return; returns
+    // whether no worker runs any more.
     bool EndWithin(DWORD timeoutMs);
 
 private:
-    static void CALLBACK QuietPeriodTask(PTP_CALLBACK_INSTANCE instance, void* context, PTP_WORK work);
+    static DWORD WINAPI Run(void* period);
     void Wait();
 
     const DWORD m_durationMs;
     std::atomic<bool> m_active{false};
-    PTP_WORK m_work = nullptr;  // made on the first Start; one task at a time
-    // Set by the pool once no task runs; a manual-reset event made with the work object.
-    Common::UniqueHandle m_idle;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_ended = false;  // m_mutex
+    std::mutex m_workerMutex;  // one worker at a time, started and joined under it
+    CWorkerThread m_worker;
 };
 
 } // namespace Rerezud
