@@ -2,6 +2,7 @@
 # Builds everything and runs every test under Wine. Extra arguments go to ctest
 # (for example: scripts/test.sh -R GuidText).
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/wine-fixed-layout.sh"
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${RZ_BUILD_DIR:-$root/build}
 "$root/scripts/setup.sh"
