@@ -8,6 +8,8 @@
 namespace Daemon {
 namespace {
 
+// Longest wait of a destroyed subscriber for sink calls still running.
+constexpr DWORD kDestroyWaitMs = 5000;
 constexpr const char* kInitializeName = "Daemon::CMMDeviceEventSubscriber::Initialize";
 constexpr CLSID kClsidMMDeviceEnumerator = {0xBCDE0395, 0xE52F, 0x467C, {0x8E, 0x3D, 0xC4, 0x57, 0x92, 0x91, 0x69, 0x2E}};
 
@@ -21,7 +23,7 @@ int ReportFailedCall(const char* operation, HRESULT hr)
 
 CMMDeviceEventSubscriber::~CMMDeviceEventSubscriber()
 {
-    Uninitialize();
+    UninitializeWithin(kDestroyWaitMs);
 }
 
 int CMMDeviceEventSubscriber::Initialize(IMMDeviceEventSink* sink)
@@ -49,16 +51,26 @@ int CMMDeviceEventSubscriber::Initialize(IMMDeviceEventSink* sink)
 
 void CMMDeviceEventSubscriber::Uninitialize()
 {
+    UninitializeWithin(INFINITE);
+}
+
+bool CMMDeviceEventSubscriber::UninitializeWithin(DWORD timeoutMs)
+{
     if (!m_enumerator)
-        return;
+        return m_inFlight.load() == 0;
     m_enumerator->UnregisterEndpointNotificationCallback(this);
     m_enumerator.Reset();
     // A platform thread may still be inside a callback, or just entering one. Once the
     // sink is cleared no new sink call starts; wait for those already running, unless the
     // process is ending, when a thread ended inside a callback would never leave it.
     m_sink.store(nullptr);
-    for (int spins = 0; m_inFlight.load() != 0 && !Common::IsProcessEnding(); ++spins)
+    const ULONGLONG start = GetTickCount64();
+    for (int spins = 0; m_inFlight.load() != 0 && !Common::IsProcessEnding(); ++spins) {
+        if (timeoutMs != INFINITE && GetTickCount64() - start >= timeoutMs)
+            return false;
         Sleep(spins < 64 ? 0 : 1);
+    }
+    return true;
 }
 
 HRESULT STDMETHODCALLTYPE CMMDeviceEventSubscriber::QueryInterface(REFIID iid, void** out)

@@ -18,7 +18,7 @@ namespace Daemon {
 class CMMDeviceEventSubscriber final : public IMMNotificationClient {
 public:
     CMMDeviceEventSubscriber() = default;
-    // Uninitializes.
+    // Uninitializes, waiting a bounded time for sink calls still running.
     ~CMMDeviceEventSubscriber();
     CMMDeviceEventSubscriber(const CMMDeviceEventSubscriber&) = delete;
     CMMDeviceEventSubscriber& operator=(const CMMDeviceEventSubscriber&) = delete;
@@ -31,6 +31,9 @@ public:
     // Unregisters and forgets the enumerator and the sink. When it returns, no sink call
     // is running and none will start. Does nothing when not registered.
     void Uninitialize();
+    // As Uninitialize, but waits at most timeoutMs for sink calls still running; returns
+    // whether none runs any more. A sink call still running then may go on using the sink.
+    bool UninitializeWithin(DWORD timeoutMs);
 
     // IUnknown
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;

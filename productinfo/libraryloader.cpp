@@ -4,6 +4,7 @@
 #include "common/uniqueresource.h"
 #include "productinfo/findfileupward.h"
 
+#include <atomic>
 #include <mutex>
 #include <new>
 
@@ -15,11 +16,24 @@ constexpr DWORD kModulePathSize = MAX_PATH;
 // not pull its imports from wherever the process happens to look.
 constexpr DWORD kSafeLoadFlags = LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32;
 
+std::atomic<LoadLibraryExFunction> g_loadLibraryEx{&LoadLibraryExW};
+
 } // namespace
 
 HMODULE LoadLibraryByFullPath(const wchar_t* fullPath)
 {
-    return LoadLibraryExW(fullPath, nullptr, kSafeLoadFlags);
+    const LoadLibraryExFunction load = g_loadLibraryEx.load();
+    HMODULE module = load(fullPath, nullptr, kSafeLoadFlags);
+    // A system without the search flags refuses them; any other failure (a missing import
+    // included) must not widen the search.
+    if (module == nullptr && GetLastError() == ERROR_INVALID_PARAMETER)
+        module = load(fullPath, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    return module;
+}
+
+LoadLibraryExFunction SetLoadLibraryExFunction(LoadLibraryExFunction load)
+{
+    return g_loadLibraryEx.exchange(load != nullptr ? load : &LoadLibraryExW);
 }
 
 CLibraryLoader::~CLibraryLoader()

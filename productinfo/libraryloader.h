@@ -10,14 +10,23 @@
 namespace Torvane {
 
 // Loads a library by its full path; its own imports are looked for only in its folder and
-// the system folder. Null on failure (GetLastError tells why).
+// the system folder. Where the system does not know that search (Windows 7 without its
+// loader update refuses it as an invalid parameter), the same path is loaded with the
+// older altered search, which looks in the library's folder first. Null on failure
+// (GetLastError tells why).
 HMODULE LoadLibraryByFullPath(const wchar_t* fullPath);
+
+// What LoadLibraryByFullPath calls: LoadLibraryExW, unless a test put its own in place.
+using LoadLibraryExFunction = HMODULE(WINAPI*)(const wchar_t* fileName, HANDLE file, DWORD flags);
+// Puts load in place of LoadLibraryExW (null: LoadLibraryExW again) and returns the one it
+// replaced. For tests; not to be called while a load may be running.
+LoadLibraryExFunction SetLoadLibraryExFunction(LoadLibraryExFunction load);
 
 // Finds a library by file name in this library's folder or the nearest folder above it,
 // loads it once per full path and keeps it loaded until the loader is destroyed, which
-// frees every library it loaded. A library is loaded by its full path, and its own
-// imports are looked for only in its folder and the system folder, never in the current
-// directory, the program's folder or PATH. Any thread; the search on disk runs outside
+// frees every library it loaded. A library is loaded by LoadLibraryByFullPath: its own
+// imports are looked for in its folder and the system folder, never in the current
+// directory, the program's folder or PATH first. Any thread; the search on disk runs outside
 // the lock, the cache is read and written under it.
 class CLibraryLoader {
 public:

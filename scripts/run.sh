@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Builds the module library and the host probe, then loads the library under Wine.
+# The main job: builds the module library, the host and the ProductInfo.dll double, then
+# runs the host on Wine's own audio endpoints with the smallest product installation
+# (scripts/mainjob.sh says what it sets up and takes the same options).
+# Usage: run.sh [--bare] [--hold SECONDS]
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${RZ_BUILD_DIR:-$root/build}
 "$root/scripts/setup.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw64.cmake" >/dev/null
-cmake --build "$build" --target RerezudDaemonModule hostprobe
-"$root/scripts/wine-run.sh" "$build/tools/hostprobe/hostprobe.exe" "$build/casmore/rerezudmodule/RerezudDaemonModule.dll"
+cmake --build "$build" --target RerezudDaemonModule hostprobe rz_fake_productinfo
+exec "$root/scripts/mainjob.sh" "$build" "$@"

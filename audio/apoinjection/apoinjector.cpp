@@ -145,47 +145,78 @@ int Read(IPolicyConfig* policy, const char* function, const wchar_t* id, bool st
 
 bool IsFlagSet(const PROPVARIANT& v) { return v.vt == VT_BOOL && v.boolVal == VARIANT_TRUE; }
 
+// How a write of a plan depends on the ones before it.
+enum class WriteRule {
+    StopsOnFailure,  // a failure ends the writing: nothing after it is written
+    GoesOn,          // a failure is reported and the writing goes on
+    NeedsAllBefore,  // written only when every write before it went through
+    NeedsAFailure,   // written only when a write before it failed
+};
+
+int ReportFailedWrite(const char* function, const wchar_t* id, bool store, const PROPERTYKEY& key, HRESULT hr)
+{
+    wchar_t fmtid[Common::GUID::kTextSize] = L"?";
+    Common::GUID::ToString(key.fmtid, fmtid, Common::GUID::kTextSize);
+    return Common::ReportError(function, Common::CannotWrite,
+                               L"SetEndpointFxProperty(%s, %S %s,%u) returned 0x%08X (%s)", id,
+                               store == kEffectsStore ? "fx" : "device", fmtid, static_cast<unsigned>(key.pid),
+                               static_cast<unsigned>(hr), Common::HResultText(hr));
+}
+
+int ReportFailedVisibility(const char* function, const wchar_t* id, bool visible, HRESULT hr)
+{
+    return Common::ReportError(function, Common::CannotWrite,
+                               L"IPolicyConfig::SetEndpointVisibility(%s, %S) returned 0x%08X (%s)", id,
+                               visible ? "TRUE" : "FALSE", static_cast<unsigned>(hr), Common::HResultText(hr));
+}
+
 // The changes of one operation, planned in full before the endpoint is touched. Values
 // are borrowed: they live in the operation's locals until Apply has returned.
 class ChangePlan {
 public:
-    // Fixed room (Install plans at most 27 writes, Restore 15): planning cannot fail, so
+    // Fixed room (Install plans at most 28 writes, Restore 15): planning cannot fail, so
     // nothing is left half planned.
     static constexpr size_t kCapacity = 32;
 
-    void Add(bool store, const PROPERTYKEY& key, const PROPVARIANT& value)
+    void Add(WriteRule rule, bool store, const PROPERTYKEY& key, const PROPVARIANT& value)
     {
         if (m_count < kCapacity)
-            m_writes[m_count++] = {store, key, &value};
+            m_writes[m_count++] = {rule, store, key, &value};
     }
 
-    // Hides the endpoint, writes in order and shows it again, after the settle wait when
-    // every write went through. The first failure is reported and ends the writing; the
-    // endpoint is shown on every way out.
+    // Hides the endpoint, writes in order by each write's rule, waits for the endpoint to
+    // settle and shows it again; the wait and the show come on every way out. A refused
+    // hide writes nothing. Each failure is reported once; 7 when any call failed.
     int Apply(IPolicyConfig* policy, const char* function, const wchar_t* id, CApoInjector::WaitFunction wait) const
     {
-        static constexpr char kVisibility[] = "IPolicyConfig::SetEndpointVisibility";
+        int rc = Common::NoError;
         HRESULT hr = policy->SetEndpointVisibility(id, FALSE);
-        int rc = FAILED(hr) ? ReportFailedCall(function, Common::CannotWrite, kVisibility, hr) : Common::NoError;
-        for (size_t i = 0; rc == Common::NoError && i < m_count; ++i) {
+        if (FAILED(hr))
+            rc = ReportFailedVisibility(function, id, false, hr);
+        bool stopped = rc != Common::NoError;
+        bool anyFailed = stopped;
+        for (size_t i = 0; !stopped && i < m_count; ++i) {
             const Write& w = m_writes[i];
+            if ((w.rule == WriteRule::NeedsAllBefore && anyFailed) ||
+                (w.rule == WriteRule::NeedsAFailure && !anyFailed))
+                continue;
             hr = SetEndpointFxProperty(id, w.store, w.key, w.value);
-            if (FAILED(hr))
-                rc = ReportFailedCall(function, Common::CannotWrite, "SetEndpointFxProperty", hr);
+            if (FAILED(hr)) {
+                rc = ReportFailedWrite(function, id, w.store, w.key, hr);
+                anyFailed = true;
+                stopped = w.rule == WriteRule::StopsOnFailure;
+            }
         }
-        if (rc == Common::NoError)
-            wait(CApoInjector::kSettleMilliseconds);
+        wait(CApoInjector::kSettleMilliseconds);
         hr = policy->SetEndpointVisibility(id, TRUE);
-        if (FAILED(hr)) {
-            int shown = ReportFailedCall(function, Common::CannotWrite, kVisibility, hr);
-            if (rc == Common::NoError)
-                rc = shown;
-        }
+        if (FAILED(hr))
+            rc = ReportFailedVisibility(function, id, true, hr);
         return rc;
     }
 
 private:
     struct Write {
+        WriteRule rule;
         bool store;
         PROPERTYKEY key;
         const PROPVARIANT* value;
@@ -300,7 +331,8 @@ int CApoInjector::Install(const wchar_t* endpointId, const wchar_t* marker, cons
 {
     if (endpointId == nullptr)
         return Common::ReportError(kInstall, Common::CannotRead, nullptr);
-    // Parsed once, so a bad text is reported once for the check and the writes.
+    if (IsInstalled(endpointId, marker, streamClsid, modeClsid, endpointClsid, offloadStreamClsid, offloadModeClsid))
+        return Common::ReportError(kInstall, Common::AlreadyExists, L"APOs on this device are already installed");
     ClassIds ids = ParseClassIds(streamClsid, modeClsid, endpointClsid, offloadStreamClsid, offloadModeClsid);
     Common::ComPtr<IPolicyConfig> policy;
     HRESULT hr = CreatePolicyConfig(policy);
@@ -308,14 +340,8 @@ int CApoInjector::Install(const wchar_t* endpointId, const wchar_t* marker, cons
         return ReportNoPolicyConfig(kInstall, hr);
     // Everything is read before the first change: a value that cannot be read must not
     // become a backup of "absent", which a later Restore would write back.
-    bool installed = false;
-    int rc = CheckInstalled(policy.Get(), kInstall, endpointId, marker, ids, installed);
-    if (rc != Common::NoError)
-        return rc;
-    if (installed)
-        return Common::ReportError(kInstall, Common::AlreadyExists, L"APOs on this device are already installed");
     Common::UniquePropVariant flag;
-    rc = Read(policy.Get(), kInstall, endpointId, kDeviceStore, ApoBackedUpFlagKey, flag);
+    int rc = Read(policy.Get(), kInstall, endpointId, kDeviceStore, ApoBackedUpFlagKey, flag);
     if (rc != Common::NoError)
         return rc;
     const bool takeBackup = !IsFlagSet(flag.Get());
@@ -336,27 +362,35 @@ int CApoInjector::Install(const wchar_t* endpointId, const wchar_t* marker, cons
     const PROPVARIANT noPage = StringValue(L"");
     const PROPVARIANT effectsOn = NumberValue(0);
     const PROPVARIANT markerValue = StringValue(marker != nullptr ? marker : L"");
+    PROPVARIANT noMarker;
+    PropVariantInit(&noMarker);
 
     ChangePlan plan;
     if (takeBackup) {
         // A row whose endpoint key is missing or of another kind keeps its older backup.
+        // A failure on the way stops before any endpoint key changes and leaves the flag
+        // unset, so the next Install takes the backup again.
         for (size_t i = 0; i < kBackupRows.size(); ++i)
             if (IsOfKind(previous[i].Get(), kBackupRows[i].kind))
-                plan.Add(kBackupRows[i].store, kBackupRows[i].backupKey, previous[i].Get());
-        // Written after the backup, so a failure on the way leaves the flag unset and the
-        // next Install takes the backup again.
-        plan.Add(kDeviceStore, ApoBackedUpFlagKey, backedUp);
+                plan.Add(WriteRule::StopsOnFailure, kBackupRows[i].store, kBackupRows[i].backupKey,
+                         previous[i].Get());
+        plan.Add(WriteRule::StopsOnFailure, kDeviceStore, ApoBackedUpFlagKey, backedUp);
     }
+    // Once the backup stands, one refused value does not keep the others off the endpoint.
     for (size_t i = 0; i < ids.size(); ++i) {
         if (!ids[i].IsWritable())
             continue;
         clsids[i] = StringValue(ids[i].text);
-        plan.Add(kEffectsStore, kEffectSlots[i].clsidKey, clsids[i]);
-        plan.Add(kEffectsStore, kEffectSlots[i].modesKey, modes);
+        plan.Add(WriteRule::GoesOn, kEffectsStore, kEffectSlots[i].clsidKey, clsids[i]);
+        plan.Add(WriteRule::GoesOn, kEffectsStore, kEffectSlots[i].modesKey, modes);
     }
-    plan.Add(kEffectsStore, PKEY_FX_UserInterfaceClsid, noPage);
-    plan.Add(kEffectsStore, kAudioEndpointDisableSysFx, effectsOn);
-    plan.Add(kDeviceStore, ApoInstallMarkerKey, markerValue);
+    plan.Add(WriteRule::GoesOn, kEffectsStore, PKEY_FX_UserInterfaceClsid, noPage);
+    plan.Add(WriteRule::GoesOn, kEffectsStore, kAudioEndpointDisableSysFx, effectsOn);
+    // The marker last, and only on a whole installation: a partial one is not taken for
+    // installed, so the next Install tries again. The marker of an earlier installation
+    // would make it look whole; it is removed then (the backup keeps the endpoint's own).
+    plan.Add(WriteRule::NeedsAllBefore, kDeviceStore, ApoInstallMarkerKey, markerValue);
+    plan.Add(WriteRule::NeedsAFailure, kDeviceStore, ApoInstallMarkerKey, noMarker);
     return plan.Apply(policy.Get(), kInstall, endpointId, m_wait);
 }
 
@@ -388,15 +422,17 @@ int CApoInjector::Restore(const wchar_t* endpointId)
 
     ChangePlan plan;
     // A backup of the row's own kind goes back, and so does an empty one: the key was
-    // absent before. A backup of the other row sharing the pid is left alone.
+    // absent before. A backup of the other row sharing the pid is left alone. Every row is
+    // tried, whatever happened to the one before.
     for (size_t i = 0; i < kBackupRows.size(); ++i) {
         const PROPVARIANT& v = backup[i].Get();
         if (v.vt == VT_EMPTY || IsOfKind(v, kBackupRows[i].kind))
-            plan.Add(kBackupRows[i].store, kBackupRows[i].endpointKey, v);
+            plan.Add(WriteRule::GoesOn, kBackupRows[i].store, kBackupRows[i].endpointKey, v);
     }
-    // Cleared last: a Restore that fails on the way can be run again.
-    plan.Add(kDeviceStore, ApoBackedUpFlagKey, notBackedUp);
-    plan.Add(kDeviceStore, BackupKey(12), none);
+    // Cleared only once every row is back, so a Restore that failed on the way can be run
+    // again; the flag first, so the marker backup is never "none" while the flag is set.
+    plan.Add(WriteRule::NeedsAllBefore, kDeviceStore, ApoBackedUpFlagKey, notBackedUp);
+    plan.Add(WriteRule::NeedsAllBefore, kDeviceStore, BackupKey(12), none);
     return plan.Apply(policy.Get(), kRestore, endpointId, m_wait);
 }
 

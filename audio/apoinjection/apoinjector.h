@@ -30,21 +30,28 @@ public:
     // braced GUID text, neither half zero) with the default processing mode, empties the
     // enhancements-page class id, switches system effects on and records the marker (null
     // records the empty text); the endpoint is hidden from its first change until
-    // kSettleMilliseconds after the last write. Returns 0; 6 for a null id or a failed
-    // read (nothing changed); 13 when IsInstalled already answers true (nothing changed);
-    // 16 when no policy-configuration object can be made (nothing changed); 7 when a
-    // write or a visibility change fails. The endpoint is shown again on every way out;
-    // its effect keys are changed only once the backup and its flag are written.
+    // kSettleMilliseconds after the last write, and shown again on every way out. Returns
+    // 0; 6 for a null id or a failed read (nothing changed); 13 when IsInstalled (this
+    // object's, which a derived class may replace) already answers true (nothing changed);
+    // 16 when no policy-configuration object can be made (nothing changed); 7 when a write
+    // or a visibility change fails, each failure reported once. A failure while writing
+    // the backup and its flag stops before any effect key changes; once the backup
+    // stands, every other value is tried, and the marker, written last, only when all of
+    // them went through; otherwise the endpoint's marker is removed, so a partial
+    // installation is not taken for installed. A failed read in the installed check
+    // answers "not installed" there and Install goes on.
     virtual int Install(const wchar_t* endpointId, const wchar_t* marker, const std::wstring& streamClsid,
                         const std::wstring& modeClsid, const std::wstring& endpointClsid,
                         const std::optional<std::wstring>& offloadStreamClsid,
                         const std::optional<std::wstring>& offloadModeClsid);
 
-    // Writes the backup set back onto the endpoint, clears the backed-up flag and sets the
-    // marker backup to "none". Returns 0; 6 for a null id or a failed read, 12 when the
-    // endpoint holds no backup, 16 when no policy-configuration object can be made (all
-    // three change nothing); 7 when a write or a visibility change fails (the flag then
-    // stays set, so Restore can be run again).
+    // Writes the backup set back onto the endpoint, every row tried, then clears the
+    // backed-up flag and sets the marker backup to "none", only when every row went back.
+    // Returns 0; 6 for a null id or a failed read, 12 when the endpoint holds no backup,
+    // 16 when no policy-configuration object can be made (all three change nothing); 7
+    // when a write or a visibility change fails, each failure reported once (the flag then
+    // stays set while a row is missing, so Restore can be run again). The endpoint is
+    // hidden for the writes and shown again, after the settle wait, on every way out.
     virtual int Restore(const wchar_t* endpointId);
 
     // True when every expected class id that is not all zero is stored (compared ignoring

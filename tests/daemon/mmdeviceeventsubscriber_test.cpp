@@ -4,6 +4,7 @@
 #include "common/uniqueresource.h"
 #include "tests/daemon/recordingsink.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/waits.h"
 
 #include <gtest/gtest.h>
 
@@ -130,42 +131,59 @@ TEST_F(SubscriberOnSystemEnumerator, CanRegisterAgainAfterUninitialize)
 // notifications are not held: they return at once without reaching the sink.
 TEST_F(SubscriberOnSystemEnumerator, UninitializeWaitsForASinkCallInProgress)
 {
+    // The first call blocks until released; later ones only count.
     class BlockingSink : public IMMDeviceEventSink {
     public:
         Common::UniqueHandle entered{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
         Common::UniqueHandle release{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
-        std::atomic<int> calls{0};
+        std::atomic<int> later{0};
         std::atomic<bool> returned{false};
         void OnMMDeviceEvent(const MMDeviceEvent&) override
         {
-            ++calls;
-            SetEvent(entered.Get());
-            WaitForSingleObject(release.Get(), 10000);
-            returned = true;
+            if (m_first.exchange(false)) {
+                SetEvent(entered.Get());
+                WaitForSingleObject(release.Get(), RzTest::kHangMs);
+                returned = true;
+            } else {
+                ++later;
+            }
         }
+
+    private:
+        std::atomic<bool> m_first{true};
     } blocking;
     m_subscriber.Uninitialize();
     ASSERT_EQ(0, m_subscriber.Initialize(&blocking));
 
-    std::thread notifier([&] { m_subscriber.OnDeviceAdded(L"slow"); });
-    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(blocking.entered.Get(), 10000));
     std::atomic<bool> uninitialized{false};
-    std::thread owner([&] {
-        m_subscriber.Uninitialize();
-        uninitialized = true;
-        EXPECT_TRUE(blocking.returned);
-    });
-    Sleep(200);
-    EXPECT_FALSE(uninitialized);
-    const ULONGLONG before = GetTickCount64();
-    EXPECT_EQ(S_OK, m_subscriber.OnDeviceRemoved(L"during"));
-    EXPECT_LT(GetTickCount64() - before, 5000u);
-    EXPECT_EQ(1, blocking.calls);
+    std::atomic<bool> returnedFirst{false};
+    {
+        // Joined on every way out, the blocked call released first.
+        std::jthread notifier([&] { m_subscriber.OnDeviceAdded(L"slow"); });
+        std::jthread owner;
+        const struct Release {
+            HANDLE event;
+            ~Release() { SetEvent(event); }
+        } releaseOnExit{blocking.release.Get()};
 
-    SetEvent(blocking.release.Get());
-    owner.join();
-    notifier.join();
+        ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(blocking.entered.Get(), RzTest::kHangMs));
+        owner = std::jthread([&] {
+            m_subscriber.Uninitialize();
+            uninitialized = true;
+            returnedFirst = !blocking.returned;
+        });
+        // Once a notification no longer reaches the sink, Uninitialize has let go of it and
+        // waits for the call in progress; that call has not been released yet.
+        ASSERT_TRUE(RzTest::Eventually([&] {
+            const int before = blocking.later;
+            EXPECT_EQ(S_OK, m_subscriber.OnDeviceRemoved(L"during"));
+            return blocking.later == before;
+        }));
+        EXPECT_FALSE(blocking.returned) << "a notification was held by the call in progress";
+        EXPECT_FALSE(uninitialized);
+    }
     EXPECT_TRUE(uninitialized);
+    EXPECT_FALSE(returnedFirst) << "Uninitialize returned while the sink call was in progress";
 }
 
 TEST(MMDeviceEventSubscriber, QueryInterfaceGivesOnlyItsOwnInterfaces)

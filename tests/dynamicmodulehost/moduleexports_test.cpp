@@ -2,6 +2,7 @@
 // their plain names and the wrapper called through its raw virtual table.
 #include "daemon/imodule.h"
 #include "dynamicmodulehost/idynamicmodule.h"
+#include "tests/support/waits.h"
 
 #include <windows.h>
 
@@ -138,7 +139,7 @@ TEST_F(ModuleExports, ExportsAnswerTheSameFromManyThreadsAtOnce)
             &contexts[i], 0, nullptr);
         ASSERT_NE(nullptr, threads[i]);
     }
-    WaitForMultipleObjects(kThreads, threads, TRUE, 10000);
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForMultipleObjects(kThreads, threads, TRUE, RzTest::kHangMs));
     for (int i = 0; i < kThreads; ++i) {
         CloseHandle(threads[i]);
         EXPECT_NE(nullptr, seen[i]);

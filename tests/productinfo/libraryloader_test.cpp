@@ -116,4 +116,60 @@ TEST(CLibraryLoader, DependenciesComeOnlyFromTheLibraryFolderAndTryAgainAfterAFa
     EXPECT_NE(nullptr, GetModuleHandleW(dependency.c_str()));
 }
 
+// A loader that refuses its first call as a system without the newer search flags would,
+// and passes the others on; it records every call.
+struct LoadCall {
+    std::wstring path;
+    DWORD flags;
+};
+std::vector<LoadCall> g_loadCalls;
+DWORD g_firstCallError = 0;
+
+HMODULE WINAPI RefuseFirstLoad(const wchar_t* path, HANDLE file, DWORD flags)
+{
+    g_loadCalls.push_back({path, flags});
+    if (g_loadCalls.size() == 1) {
+        SetLastError(g_firstCallError);
+        return nullptr;
+    }
+    return LoadLibraryExW(path, file, flags);
+}
+
+// Only the refusal of the search flags themselves brings the older search in; the library's
+// own folder still comes first for its imports.
+TEST(CLibraryLoader, SystemWithoutTheSearchFlagsLoadsWithTheAlteredSearch)
+{
+    struct Case {
+        DWORD firstError;
+        bool loaded;
+    };
+    for (const Case& c : {Case{ERROR_INVALID_PARAMETER, true}, Case{ERROR_MOD_NOT_FOUND, false}}) {
+        SCOPED_TRACE(c.firstError);
+        RzTest::TestTree tree;
+        const std::wstring found = tree.CopyIn(RzTest::ProductInfoNeedingDependency(), L"lib\\ProductInfo.dll");
+        const std::wstring dependency = tree.CopyIn(RzTest::ProductInfoDependency(), L"lib\\productinfodep.dll");
+        g_loadCalls.clear();
+        g_firstCallError = c.firstError;
+        const Torvane::LoadLibraryExFunction previous = Torvane::SetLoadLibraryExFunction(&RefuseFirstLoad);
+        auto loader = std::make_unique<Torvane::CLibraryLoader>();
+        HMODULE library = loader->LoadFromDirectoryUpward(kName, tree.Path(L"lib\\module.dll"));
+        Torvane::SetLoadLibraryExFunction(previous);
+
+        ASSERT_EQ(c.loaded ? 2u : 1u, g_loadCalls.size());
+        EXPECT_EQ(found, g_loadCalls[0].path);
+        EXPECT_EQ(static_cast<DWORD>(LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32),
+                  g_loadCalls[0].flags);
+        if (c.loaded) {
+            EXPECT_EQ(found, g_loadCalls[1].path);
+            EXPECT_EQ(static_cast<DWORD>(LOAD_WITH_ALTERED_SEARCH_PATH), g_loadCalls[1].flags);
+            EXPECT_EQ(GetModuleHandleW(found.c_str()), library);
+            EXPECT_NE(nullptr, GetModuleHandleW(dependency.c_str()));
+        } else {
+            EXPECT_EQ(nullptr, library);
+        }
+        loader.reset();
+        EXPECT_FALSE(IsLoaded(found));
+    }
+}
+
 } // namespace

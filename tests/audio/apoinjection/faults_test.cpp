@@ -7,6 +7,8 @@
 
 #include <gmock/gmock.h>
 
+#include <cstring>
+
 using namespace ApoInjection;
 using namespace InjectorTest;
 using FakeAudio::Op;
@@ -38,17 +40,62 @@ protected:
         onWait = nullptr;
     }
 
+    static std::wstring Report(const char* function, int code, const std::wstring& call)
+    {
+        return L"Error " + std::to_wstring(code) + L" in function ApoInjection::CApoInjector::" +
+               std::wstring(function, function + strlen(function)) + L": " + call + L" returned 0x80070005 (" +
+               Common::HResultText(kFault) + L")";
+    }
     static std::wstring Report(const char* function, int code, const char* call)
     {
-        wchar_t line[512];
-        _snwprintf(line, 512, L"Error %d in function ApoInjection::CApoInjector::%S: %S returned 0x%08X (%s)", code,
-                   function, call, static_cast<unsigned>(kFault), Common::HResultText(kFault));
-        line[511] = L'\0';
-        return line;
+        return Report(function, code, std::wstring(call, call + strlen(call)));
+    }
+    static std::wstring WriteReport(const char* function, const FakeAudio::Change& write)
+    {
+        return Report(function, 7,
+                      L"SetEndpointFxProperty(" + write.endpoint +
+                          (write.store == Store::Effects ? L", fx " : L", device ") + FakeAudio::KeyText(write.key) +
+                          L")");
+    }
+    static std::wstring VisibilityReport(const char* function, bool visible)
+    {
+        return Report(function, 7,
+                      std::wstring(L"IPolicyConfig::SetEndpointVisibility(") + kEndpointId +
+                          (visible ? L", TRUE)" : L", FALSE)"));
+    }
+
+    // The property writes journalled so far, in order.
+    std::vector<FakeAudio::Change> Writes() const
+    {
+        std::vector<FakeAudio::Change> writes;
+        for (const FakeAudio::Change& c : audio.Changes())
+            if (c.kind == FakeAudio::Change::Kind::Property)
+                writes.push_back(c);
+        return writes;
+    }
+
+    // The settle wait came last before the endpoint was shown again.
+    void ExpectShownAfterTheWait()
+    {
+        EXPECT_TRUE(audio.IsVisible(kEndpointId));
+        EXPECT_EQ(VisibleLine(true), audio.ChangeTexts().back());
+        EXPECT_THAT(waits, ElementsAre(audio.Changes().size() - 1));
     }
 
     bool BackedUp() const { return Device(ApoBackedUpFlagKey) == Value::Bool(true); }
 };
+
+// The index of the endpoint key written by write, or npos.
+size_t EndpointKeyIndex(const FakeAudio::Change& write)
+{
+    const std::vector<StoreKey>& keys = EndpointKeys();
+    for (size_t i = 0; i < keys.size(); ++i)
+        if (keys[i].store == write.store && FakeAudio::SameKey(keys[i].key, write.key))
+            return i;
+    return std::wstring::npos;
+}
+
+constexpr size_t kMarkerIndex = 12;  // ApoInstallMarkerKey in EndpointKeys()
 
 struct Counts {
     int reads, writes, creations;
@@ -64,19 +111,20 @@ Counts CountCalls(FakeAudio::Machine& audio, const std::function<void()>& run)
             audio.Calls(Op::CreatePolicyConfig) - before.creations};
 }
 
-// One failing call a step: each write, and each policy object made for a write (the first
-// object is the operation's own).
+// One failing call a step: each write, and each policy object made for a write (the
+// objects before them are the operation's own). write is the index of the write it fails.
 struct Step {
     Op op;
     int n;
+    size_t write;
 };
-std::vector<Step> WriteSteps(const Counts& clean)
+std::vector<Step> WriteSteps(const Counts& clean, int ownObjects)
 {
     std::vector<Step> steps;
     for (int n = 1; n <= clean.writes; ++n)
-        steps.push_back({Op::PolicySetPropertyValue, n});
-    for (int n = 2; n <= clean.creations; ++n)
-        steps.push_back({Op::CreatePolicyConfig, n});
+        steps.push_back({Op::PolicySetPropertyValue, n, static_cast<size_t>(n - 1)});
+    for (int n = ownObjects + 1; n <= clean.creations; ++n)
+        steps.push_back({Op::CreatePolicyConfig, n, static_cast<size_t>(n - ownObjects - 1)});
     return steps;
 }
 
@@ -87,10 +135,19 @@ TEST_F(ApoFaults, InstallStopsAtAFailedReadBeforeAnyChange)
     const Args a = RenderArgs();
     Reset();
     const std::vector<Value> before = Snapshot(EndpointKeys());
+    const int checkReads = CountCalls(audio, [&] { IsInstalled(a); }).reads;
     const Counts clean = CountCalls(audio, [&] { ASSERT_EQ(0, Install(a)); });
-    ASSERT_EQ(15, clean.reads);  // the installed check stops at the first absent class id
+    ASSERT_EQ(1, checkReads);  // the installed check stops at the first absent class id
+    ASSERT_EQ(15, clean.reads);
 
-    for (int n = 1; n <= clean.reads; ++n) {
+    // A read of the installed check fails there: not installed, so Install goes on.
+    Reset();
+    FailNth(Op::PolicyGetPropertyValue, 1);
+    EXPECT_EQ(0, Install(a));
+    EXPECT_THAT(log.Texts(), ElementsAre(Report("IsInstalled", 6, "IPolicyConfig::GetPropertyValue")));
+    EXPECT_TRUE(IsInstalled(a));
+
+    for (int n = checkReads + 1; n <= clean.reads; ++n) {
         SCOPED_TRACE(n);
         Reset();
         FailNth(Op::PolicyGetPropertyValue, n);
@@ -101,33 +158,45 @@ TEST_F(ApoFaults, InstallStopsAtAFailedReadBeforeAnyChange)
     }
 }
 
-TEST_F(ApoFaults, InstallFailingWriteKeepsTheBackupAndShowsTheEndpoint)
+// One write refused at a time: a refusal while the backup is written stops before any
+// endpoint key changes; after it, every other value still goes on, and only the marker
+// waits for a whole installation.
+TEST_F(ApoFaults, InstallFailingWriteKeepsTheBackupWritesTheRestAndShowsTheEndpoint)
 {
     const Args a = RenderArgs();
     Reset();
     const std::vector<Value> original = Snapshot(EndpointKeys());
     const Counts clean = CountCalls(audio, [&] { ASSERT_EQ(0, Install(a)); });
+    const std::vector<FakeAudio::Change> writes = Writes();
     const std::vector<Value> installed = Snapshot(EndpointKeys());
     const std::vector<Value> backup = Snapshot(BackupKeys());
     ASSERT_EQ(0, Restore());
     const std::vector<Value> restored = Snapshot(EndpointKeys());
-    // One object for the whole Install, one for each write.
-    ASSERT_EQ(clean.writes + 1, clean.creations);
+    // One object for the installed check, one for the whole Install, one for each write.
+    ASSERT_EQ(clean.writes + 2, clean.creations);
+    size_t backupWrites = 0;
+    while (!FakeAudio::SameKey(writes[backupWrites++].key, ApoBackedUpFlagKey)) {
+    }
 
-    for (const Step& step : WriteSteps(clean)) {
+    for (const Step& step : WriteSteps(clean, 2)) {
         SCOPED_TRACE(testing::Message() << FakeAudio::OpName(step.op) << " " << step.n);
         Reset();
         FailNth(step.op, step.n);
         EXPECT_EQ(7, Install(a));
-        EXPECT_TRUE(audio.IsVisible(kEndpointId));
-        EXPECT_EQ(VisibleLine(true), audio.ChangeTexts().back());
-        EXPECT_THAT(waits, IsEmpty());
-        EXPECT_THAT(log.Texts(), ElementsAre(Report("Install", 7, "SetEndpointFxProperty")));
-        // Effect keys change only once the backup is complete and flagged.
-        if (BackedUp()) {
-            EXPECT_EQ(backup, Snapshot(BackupKeys()));
-        } else {
+        ExpectShownAfterTheWait();
+        EXPECT_THAT(log.Texts(), ElementsAre(WriteReport("Install", writes[step.write])));
+        EXPECT_FALSE(IsInstalled(a));
+        if (step.write < backupWrites) {
+            EXPECT_FALSE(BackedUp());
             EXPECT_EQ(original, Snapshot(EndpointKeys()));
+        } else {
+            EXPECT_EQ(backup, Snapshot(BackupKeys()));
+            std::vector<Value> expected = installed;
+            const size_t refused = EndpointKeyIndex(writes[step.write]);
+            ASSERT_NE(std::wstring::npos, refused);
+            expected[refused] = original[refused];
+            expected[kMarkerIndex] = original[kMarkerIndex];
+            EXPECT_EQ(expected, Snapshot(EndpointKeys()));
         }
 
         // Nothing is lost: the next Install completes the job and Restore undoes it.
@@ -137,6 +206,67 @@ TEST_F(ApoFaults, InstallFailingWriteKeepsTheBackupAndShowsTheEndpoint)
         ASSERT_EQ(0, Restore());
         EXPECT_EQ(restored, Snapshot(EndpointKeys()));
     }
+}
+
+TEST_F(ApoFaults, InstallWithEveryWriteAfterTheBackupRefused)
+{
+    const Args a = RenderArgs();
+    Reset();
+    const std::vector<Value> original = Snapshot(EndpointKeys());
+    ASSERT_EQ(0, Install(a));
+    const std::vector<FakeAudio::Change> writes = Writes();
+    const std::vector<Value> backup = Snapshot(BackupKeys());
+    const std::vector<Value> installed = Snapshot(EndpointKeys());
+    size_t backupWrites = 0;
+    while (!FakeAudio::SameKey(writes[backupWrites++].key, ApoBackedUpFlagKey)) {
+    }
+
+    Reset();
+    audio.Fail(Op::PolicySetPropertyValue, S_OK, {}, static_cast<int>(backupWrites));
+    audio.Fail(Op::PolicySetPropertyValue, kFault);
+    EXPECT_EQ(7, Install(a));
+    // Each value is tried and reported once; in place of the marker, its removal is tried.
+    std::vector<std::wstring> reports;
+    for (size_t i = backupWrites; i < writes.size(); ++i)
+        reports.push_back(WriteReport("Install", writes[i]));
+    EXPECT_EQ(reports, log.Texts());
+    EXPECT_EQ(backupWrites, Writes().size());
+    EXPECT_TRUE(BackedUp());
+    EXPECT_EQ(backup, Snapshot(BackupKeys()));
+    EXPECT_EQ(original, Snapshot(EndpointKeys()));
+    ExpectShownAfterTheWait();
+
+    // The next Install finds the backup standing and writes the values alone.
+    audio.ClearFaults();
+    audio.ClearChanges();
+    ASSERT_EQ(0, Install(a));
+    EXPECT_EQ(writes.size() - backupWrites, Writes().size());
+    EXPECT_EQ(installed, Snapshot(EndpointKeys()));
+}
+
+// A partial installation over an earlier whole one does not keep that one's marker, which
+// would make it look whole: the next Install tries again.
+TEST_F(ApoFaults, PartialInstallationOverAnEarlierOneDropsItsMarker)
+{
+    const Args a = RenderArgs();
+    Reset();
+    ASSERT_EQ(0, Install(a));
+    // The driver puts its stream effect back; then a processing-mode list, which the
+    // installed check does not compare, is refused.
+    const FakeAudio::Change refused{FakeAudio::Change::Kind::Property, kEndpointId, Store::Effects,
+                                    PKEY_SFX_ProcessingModes_Supported_For_Streaming, Value(), false};
+    audio.SetProperty(kEndpointId, Store::Effects, PKEY_FX_StreamEffectClsid,
+                      Value::Text(L"{62DC1A93-AE24-464C-A43E-452F824C4250}"));
+    audio.FailOnce(Op::PolicySetPropertyValue, kFault, {.key = refused.key});
+    log.Clear();
+
+    EXPECT_EQ(7, Install(a));
+    EXPECT_THAT(log.Texts(), ElementsAre(WriteReport("Install", refused)));
+    EXPECT_EQ(Value::Text(a.stream.c_str()), Fx(PKEY_FX_StreamEffectClsid));
+    EXPECT_EQ(Value(), Device(ApoInstallMarkerKey));
+    EXPECT_FALSE(IsInstalled(a));
+    EXPECT_EQ(0, Install(a));
+    EXPECT_TRUE(IsInstalled(a));
 }
 
 TEST_F(ApoFaults, InstallFailingVisibilityChange)
@@ -150,13 +280,14 @@ TEST_F(ApoFaults, InstallFailingVisibilityChange)
     EXPECT_EQ(7, Install(a));
     EXPECT_THAT(audio.ChangeTexts(), ElementsAre(VisibleLine(true)));
     EXPECT_EQ(original, Snapshot(EndpointKeys()));
-    EXPECT_THAT(log.Texts(), ElementsAre(Report("Install", 7, "IPolicyConfig::SetEndpointVisibility")));
+    EXPECT_THAT(log.Texts(), ElementsAre(VisibilityReport("Install", false)));
+    EXPECT_THAT(waits, ElementsAre(0u));
 
     // Showing fails after every write went through: reported, the installation stands.
     Reset();
     onWait = [&] { audio.FailOnce(Op::PolicySetEndpointVisibility, kFault); };
     EXPECT_EQ(7, Install(a));
-    EXPECT_THAT(log.Texts(), ElementsAre(Report("Install", 7, "IPolicyConfig::SetEndpointVisibility")));
+    EXPECT_THAT(log.Texts(), ElementsAre(VisibilityReport("Install", true)));
     EXPECT_TRUE(BackedUp());
     EXPECT_TRUE(IsInstalled(a));
 }
@@ -167,14 +298,18 @@ TEST_F(ApoFaults, RestoreFailuresLeaveTheBackupToRunAgain)
     Reset();
     ASSERT_EQ(0, Install(a));
     const std::vector<Value> installed = Snapshot(EndpointKeys());
+    audio.ClearChanges();
     const Counts clean = CountCalls(audio, [&] { ASSERT_EQ(0, Restore()); });
+    const std::vector<FakeAudio::Change> writes = Writes();
     const std::vector<Value> restored = Snapshot(EndpointKeys());
+    const size_t rows = writes.size() - 2;  // then the flag and the marker backup
 
     auto installAgain = [&] {
         Reset();
         ASSERT_EQ(0, Install(a));
         audio.ClearChanges();
         log.Clear();
+        waits.clear();
     };
     for (int n = 1; n <= clean.reads; ++n) {
         SCOPED_TRACE(testing::Message() << "read " << n);
@@ -186,19 +321,82 @@ TEST_F(ApoFaults, RestoreFailuresLeaveTheBackupToRunAgain)
         EXPECT_THAT(log.Texts(), ElementsAre(Report("Restore", 6, "IPolicyConfig::GetPropertyValue")));
     }
 
-    for (const Step& step : WriteSteps(clean)) {
+    for (const Step& step : WriteSteps(clean, 1)) {
         SCOPED_TRACE(testing::Message() << FakeAudio::OpName(step.op) << " " << step.n);
         installAgain();
         FailNth(step.op, step.n);
         EXPECT_EQ(7, Restore());
-        EXPECT_TRUE(audio.IsVisible(kEndpointId));
-        EXPECT_THAT(log.Texts(), ElementsAre(Report("Restore", 7, "SetEndpointFxProperty")));
-        // The flag is cleared after every endpoint key is back, so a Restore that stopped
-        // before can run again.
+        ExpectShownAfterTheWait();
+        EXPECT_THAT(log.Texts(), ElementsAre(WriteReport("Restore", writes[step.write])));
+        // Every other row went back; the flag is cleared only after all of them, so the
+        // Restore can run again.
+        if (step.write < rows) {
+            std::vector<Value> expected = restored;
+            const size_t refused = EndpointKeyIndex(writes[step.write]);
+            ASSERT_NE(std::wstring::npos, refused);
+            expected[refused] = installed[refused];
+            EXPECT_EQ(expected, Snapshot(EndpointKeys()));
+        } else {
+            EXPECT_EQ(restored, Snapshot(EndpointKeys()));
+        }
+        EXPECT_EQ(step.write <= rows, BackedUp());
+        EXPECT_NE(Value::Text(L"none"), Device(BackupKey(12)));
         audio.ClearFaults();
         if (BackedUp()) {
             ASSERT_EQ(0, Restore());
         }
         EXPECT_EQ(restored, Snapshot(EndpointKeys()));
     }
+}
+
+// A write the platform keeps refusing (the endpoint effect; on Restore the empty value of
+// an endpoint that had none) costs only itself, on every try, and once the fault is gone
+// the next try completes.
+TEST_F(ApoFaults, WriteRefusedOnEveryTryBlocksNothingElse)
+{
+    const Args a = RenderArgs();
+    Reset();
+    const std::vector<Value> original = Snapshot(EndpointKeys());
+    ASSERT_EQ(0, Install(a));
+    const std::vector<Value> installed = Snapshot(EndpointKeys());
+    ASSERT_EQ(0, Restore());
+    const std::vector<Value> restored = Snapshot(EndpointKeys());
+    constexpr size_t kEndpointEffect = 2;  // PKEY_FX_EndpointEffectClsid in EndpointKeys()
+    ASSERT_EQ(Value(), original[kEndpointEffect]);
+    const FakeAudio::Change refused{FakeAudio::Change::Kind::Property, kEndpointId, Store::Effects,
+                                    PKEY_FX_EndpointEffectClsid, Value(), false};
+
+    Reset();
+    audio.Fail(Op::PolicySetPropertyValue, kFault, {.key = PKEY_FX_EndpointEffectClsid});
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        SCOPED_TRACE(testing::Message() << "Install " << attempt);
+        log.Clear();
+        EXPECT_EQ(7, Install(a));
+        EXPECT_THAT(log.Texts(), ElementsAre(WriteReport("Install", refused)));
+        std::vector<Value> expected = installed;
+        expected[kEndpointEffect] = original[kEndpointEffect];
+        expected[kMarkerIndex] = original[kMarkerIndex];
+        EXPECT_EQ(expected, Snapshot(EndpointKeys()));
+        EXPECT_FALSE(IsInstalled(a));
+    }
+    audio.ClearFaults();
+    ASSERT_EQ(0, Install(a));
+    EXPECT_EQ(installed, Snapshot(EndpointKeys()));
+
+    audio.Fail(Op::PolicySetPropertyValue, kFault, {.key = PKEY_FX_EndpointEffectClsid});
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        SCOPED_TRACE(testing::Message() << "Restore " << attempt);
+        log.Clear();
+        EXPECT_EQ(7, Restore());
+        EXPECT_THAT(log.Texts(), ElementsAre(WriteReport("Restore", refused)));
+        std::vector<Value> expected = restored;
+        expected[kEndpointEffect] = installed[kEndpointEffect];
+        EXPECT_EQ(expected, Snapshot(EndpointKeys()));
+        EXPECT_TRUE(BackedUp());
+        EXPECT_NE(Value::Text(L"none"), Device(BackupKey(12)));
+    }
+    audio.ClearFaults();
+    ASSERT_EQ(0, Restore());
+    EXPECT_EQ(restored, Snapshot(EndpointKeys()));
+    EXPECT_EQ(Value::Text(L"none"), Device(BackupKey(12)));
 }

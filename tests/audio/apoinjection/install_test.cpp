@@ -109,6 +109,55 @@ TEST_F(ApoInstall, AlreadyInstalledChangesNothing)
                                          L"APOs on this device are already installed"));
 }
 
+// Install asks the object's own IsInstalled, with its seven arguments, and follows its
+// answer whatever the endpoint holds.
+TEST_F(ApoInstall, FollowsAnOverridingIsInstalled)
+{
+    struct Overriding : CApoInjector {
+        explicit Overriding(bool answer) : CApoInjector(&Skip), answer(answer) {}
+        static void Skip(unsigned) {}
+        bool IsInstalled(const wchar_t* id, const wchar_t* m, const std::wstring& stream, const std::wstring& mode,
+                         const std::wstring& endpoint, const std::optional<std::wstring>& offloadStream,
+                         const std::optional<std::wstring>& offloadMode) override
+        {
+            asked.push_back({id, m, stream, mode, endpoint, offloadStream, offloadMode});
+            return answer;
+        }
+        struct Question {
+            std::wstring id, marker, stream, mode, endpoint;
+            std::optional<std::wstring> offloadStream, offloadMode;
+            bool operator==(const Question&) const = default;
+        };
+        bool answer;
+        std::vector<Question> asked;
+    };
+    const Args a = RenderArgs();
+    const Overriding::Question question{kEndpointId, a.marker,         a.stream,     a.mode,
+                                        a.endpoint,  a.offloadStream, a.offloadMode};
+
+    // Installed by its word: refused, nothing touched, on an endpoint that has nothing.
+    MakeBareEndpoint();
+    Overriding installed(true);
+    EXPECT_EQ(13, installed.Install(kEndpointId, a.marker, a.stream, a.mode, a.endpoint, a.offloadStream,
+                                    a.offloadMode));
+    EXPECT_TRUE(installed.asked == std::vector<Overriding::Question>{question});
+    EXPECT_THAT(audio.ChangeTexts(), IsEmpty());
+    EXPECT_EQ(0, audio.Calls(Op::CreatePolicyConfig));
+
+    // Not installed by its word: written again over an installation that stands.
+    ASSERT_EQ(0, Install(a));
+    audio.ClearChanges();
+    Overriding missing(false);
+    EXPECT_EQ(0, missing.Install(kEndpointId, a.marker, a.stream, a.mode, a.endpoint, a.offloadStream,
+                                 a.offloadMode));
+    EXPECT_EQ(1u, missing.asked.size());
+    std::vector<std::wstring> expected = {VisibleLine(false)};
+    for (const std::wstring& line : InstallLines(a))
+        expected.push_back(line);
+    expected.push_back(VisibleLine(true));
+    EXPECT_EQ(expected, audio.ChangeTexts());
+}
+
 TEST_F(ApoInstall, WritesOnlyClassIdsThatReadAsGuidsWithBothHalvesSet)
 {
     MakeBareEndpoint();
@@ -129,8 +178,10 @@ TEST_F(ApoInstall, WritesOnlyClassIdsThatReadAsGuidsWithBothHalvesSet)
                                    PKEY_EFX_ProcessingModes_Supported_For_Streaming,
                                    PKEY_SFX_Offload_ProcessingModes_Supported_For_Streaming})
         EXPECT_EQ(Value(), Fx(key)) << FakeAudio::KeyText(key);
-    // The bad text is reported once, though both the check and the writes look at it.
-    EXPECT_THAT(log.Texts(), ElementsAre(L"Error 11 in function Common::GUID::StringToGuid: Guid string bad format"));
+    // The bad text is reported by the installed check, which answers false, and by the
+    // writes, which leave it out.
+    const wchar_t* const badFormat = L"Error 11 in function Common::GUID::StringToGuid: Guid string bad format";
+    EXPECT_THAT(log.Texts(), ElementsAre(badFormat, badFormat));
 }
 
 TEST_F(ApoInstall, WithoutClassIdsStillBacksUpSwitchesEffectsOnAndMarks)
@@ -174,7 +225,8 @@ TEST_F(ApoInstall, NoPolicyConfigurationObjectTouchesNothing)
     EXPECT_THAT(audio.ChangeTexts(), IsEmpty());
     const std::wstring text = Common::HResultText(REGDB_E_CLASSNOTREG);
     const std::wstring call = L"CoCreateInstance(PolicyConfig) returned 0x80040154 (" + text + L")";
-    EXPECT_THAT(log.Texts(), ElementsAre(L"Error 16 in function ApoInjection::CApoInjector::Install: " + call,
+    EXPECT_THAT(log.Texts(), ElementsAre(L"Error 16 in function ApoInjection::CApoInjector::IsInstalled: " + call,
+                                         L"Error 16 in function ApoInjection::CApoInjector::Install: " + call,
                                          L"Error 16 in function ApoInjection::CApoInjector::Restore: " + call,
                                          L"Error 16 in function ApoInjection::CApoInjector::IsInstalled: " + call));
 }

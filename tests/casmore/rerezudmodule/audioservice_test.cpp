@@ -3,6 +3,7 @@
 #include "tests/casmore/rerezudmodule/modulefixture.h"
 
 #include "tests/fakes/audioservice/servicecontrol.h"
+#include "tests/support/waits.h"
 
 #include <gmock/gmock.h>
 
@@ -93,9 +94,7 @@ TEST_F(AudioService, ChangedInfCountStartsAQuietPeriodThatKeepsAddedEndpointsFro
     audio.FireDeviceStateChanged(kSecond, DEVICE_STATE_ACTIVE);
     EXPECT_THAT(module.PendingEndpoints(), ElementsAre(kSecond));
 
-    for (int i = 0; i < 200 && module.InQuietPeriod(); ++i)
-        Sleep(20);
-    ASSERT_FALSE(module.InQuietPeriod());
+    ASSERT_TRUE(RzTest::Eventually([&] { return !module.InQuietPeriod(); }));
     AddInfFile();  // back to the stored count
     audio.FireDeviceAdded(kThird);
     EXPECT_THAT(module.PendingEndpoints(), ElementsAre(kSecond, kThird));

@@ -1,10 +1,15 @@
 // The preset step: the module keeps the settings server's current entry on the preset of
 // the default render endpoint's kind, on a machine whose maker enforces presets.
+#include "audio/endpoints/cominitguard.h"
 #include "audio/endpoints/endpointkeys.h"
 #include "tests/casmore/rerezudmodule/modulefixture.h"
 #include "tests/fakes/settingsserver/fakezdsserver.h"
 
 #include <gmock/gmock.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
 
 using RzFake::GuidText;
 using testing::ElementsAre;
@@ -75,4 +80,63 @@ TEST_F(ModulePresets, DefaultRenderEndpointAndItsClassificationKeepThePreset)
     // The multimedia role changes nothing, not even the default render endpoint.
     audio.FireDefaultDeviceChanged(eRender, eMultimedia, kSpeakers);
     EXPECT_EQ(kHeadphones, module.DefaultRenderEndpoint());
+}
+
+// Default-render changes to two endpoints and classification changes, fired at the same
+// moment from several notification threads while the server's handlers write back: once
+// a round has settled, the current entry holds the preset of the endpoint recorded as
+// default render.
+TEST_F(ModulePresets, PresetAppliedLastIsTheRecordedDefaultRenderEndpoints)
+{
+    Init();
+    constexpr int kRounds = 60;
+    constexpr int kThreads = 4;  // two default changes, two property changes
+    for (int round = 0; round < kRounds; ++round) {
+        server.StartRaising([this] { server.RaiseChanged(); });
+        std::atomic<int> ready{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&, t] {
+                ComInitGuard com(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
+                const wchar_t* id = (t + round) % 2 != 0 ? kHeadphones : kSpeakers;
+                ready.fetch_add(1);
+                while (ready.load() < kThreads)
+                    std::this_thread::yield();
+                if (t < 2)
+                    audio.FireDefaultDeviceChanged(eRender, eConsole, id);
+                else
+                    audio.FirePropertyValueChanged(id, kFormFactorKey);
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        server.StopRaising();
+        const std::wstring recorded = module.DefaultRenderEndpoint();
+        ASSERT_TRUE(recorded == kHeadphones || recorded == kSpeakers);
+        const uint32_t mode = recorded == kHeadphones ? 1 : 0;
+        ASSERT_EQ(mode, server.EntrySetting(kCurrentEntry, 130).uintValue) << "round " << round;
+    }
+}
+
+// A module destroyed without Uninit while the server is inside a handler that cannot go on
+// (at unload the loader lock can keep it): ShutDown gives up once its budget is spent
+// rather than waiting for the handler for good, and succeeds once the handler is done.
+TEST_F(ModulePresets, ShutDownGivesUpOnAServerHandlerThatDoesNotReturn)
+{
+    Init();
+    Common::UniqueHandle inside(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    Common::UniqueHandle release(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    server.OnCall("Selection.GetCurrentEntry", [&] {
+        SetEvent(inside.Get());
+        WaitForSingleObject(release.Get(), INFINITE);
+    });
+    std::thread delivery([this] {
+        ComInitGuard com(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
+        server.RaiseChanged();
+    });
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(inside.Get(), 10000));
+    EXPECT_FALSE(module.ShutDown(100));
+    SetEvent(release.Get());
+    delivery.join();
+    EXPECT_TRUE(module.ShutDown(5000));
 }

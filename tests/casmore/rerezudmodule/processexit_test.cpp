@@ -1,6 +1,8 @@
 // What the module's statics do when their process ends (ExitProcess) while work runs on
 // another thread: the platform has ended that thread already, so nothing may wait for it.
+#include "tests/casmore/rerezudmodule/processexitcodes.h"
 #include "tests/support/programfolder.h"
+#include "tests/support/waits.h"
 
 #include <gtest/gtest.h>
 
@@ -10,20 +12,23 @@
 
 namespace {
 
-// Runs "rundll32 <library>,<export>" from the program's folder; the export ends its
-// process. Fails when the process does not end within 20 s or ends with another code.
+// Runs "rundll32 <library>,<export>" from the program's folder; the export sets up its
+// scenario and ends its process with a code of its own. Fails when the process hangs, or
+// ends with another code: rundll32's own 0 for a missing library or entry, or the code of
+// a scenario that could not be set up.
 void ExpectProcessEnds(const wchar_t* library, const wchar_t* entry)
 {
     Common::UniqueHandle child =
         RzTest::StartProcess(L"rundll32.exe " + RzTest::ProgramFolder() + library + L"," + entry);
     ASSERT_TRUE(child) << GetLastError();
-    const DWORD waited = WaitForSingleObject(child.Get(), 20000);
+    const DWORD waited = WaitForSingleObject(child.Get(), RzTest::kHangMs);
     if (waited != WAIT_OBJECT_0)
         TerminateProcess(child.Get(), 1);
     ASSERT_EQ(WAIT_OBJECT_0, waited) << "the process hangs in its statics' destruction";
     DWORD code = 1;
     GetExitCodeProcess(child.Get(), &code);
-    EXPECT_EQ(0u, code);
+    EXPECT_EQ(RzTest::kExitScenarioEnded, code)
+        << (code == RzTest::kExitScenarioNotSetUp ? "the scenario was not set up" : "the export did not run");
 }
 
 } // namespace

@@ -2,13 +2,20 @@
 // calls the export, and the library's statics are destroyed after the process's other
 // threads, the notifying one among them, have ended.
 #include "daemon/mmdeviceeventsubscriber.h"
+#include "tests/casmore/rerezudmodule/processexitcodes.h"
 
 #include <windows.h>
 
 namespace {
 
+HANDLE inside = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+
 struct BlockingSink : IMMDeviceEventSink {
-    void OnMMDeviceEvent(const MMDeviceEvent&) override { Sleep(INFINITE); }
+    void OnMMDeviceEvent(const MMDeviceEvent&) override
+    {
+        SetEvent(inside);
+        Sleep(INFINITE);
+    }
 };
 
 BlockingSink sink;
@@ -25,9 +32,12 @@ DWORD WINAPI Notify(void*)
 extern "C" __declspec(dllexport) void CALLBACK ExitDuringNotification(HWND, HINSTANCE, LPSTR, int)
 {
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    if (subscriber.Initialize(&sink) != 0)
-        ExitProcess(2);
-    CloseHandle(CreateThread(nullptr, 0, Notify, nullptr, 0, nullptr));
-    Sleep(200);  // the notification is inside the sink now
-    ExitProcess(0);
+    if (inside == nullptr || subscriber.Initialize(&sink) != 0)
+        ExitProcess(RzTest::kExitScenarioNotSetUp);
+    HANDLE notifier = CreateThread(nullptr, 0, Notify, nullptr, 0, nullptr);
+    if (notifier == nullptr)
+        ExitProcess(RzTest::kExitScenarioNotSetUp);
+    CloseHandle(notifier);
+    const bool entered = WaitForSingleObject(inside, RzTest::kScenarioSetUpMs) == WAIT_OBJECT_0;
+    ExitProcess(entered ? RzTest::kExitScenarioEnded : RzTest::kExitScenarioNotSetUp);
 }

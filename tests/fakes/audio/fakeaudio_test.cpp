@@ -6,6 +6,7 @@
 #include "common/uniqueresource.h"
 #include "tests/fakes/audio/fakeaudio.h"
 #include "tests/fakes/audio/fixture.h"
+#include "tests/support/waits.h"
 
 #include <gmock/gmock.h>
 
@@ -332,25 +333,33 @@ TEST_F(FakeAudioTest, UnregisteringWaitsForACallbackRunningOnAnotherThread)
 {
     auto enumerator = CreateEnumerator();
     RecordingClient client;
-    std::atomic<bool> inside{false}, release{false}, finished{false};
+    Common::UniqueHandle inside(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    Common::UniqueHandle release(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    std::atomic<bool> finished{false};
     client.during = [&] {
-        inside = true;
-        while (!release)
-            Sleep(1);
+        SetEvent(inside.Get());
+        WaitForSingleObject(release.Get(), RzTest::kHangMs);
         finished = true;
     };
     ASSERT_EQ(S_OK, enumerator->RegisterEndpointNotificationCallback(&client));
     audio.FireDeviceAdded(kSpeakers, Delivery::OtherThreadAsync);
-    while (!inside)
-        Sleep(1);
-    std::thread releaser([&] {
-        Sleep(50);
-        release = true;
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(inside.Get(), RzTest::kHangMs));
+
+    HRESULT unregistered = E_FAIL;
+    std::atomic<bool> finishedFirst{false};
+    std::jthread unregistering([&] {
+        unregistered = enumerator->UnregisterEndpointNotificationCallback(&client);
+        finishedFirst = finished.load();
     });
-    EXPECT_EQ(S_OK, enumerator->UnregisterEndpointNotificationCallback(&client));
-    EXPECT_TRUE(finished);
-    releaser.join();
+    // Once the client is gone from the machine, unregistering waits for the callback, which
+    // has not been released yet.
+    const bool removed = RzTest::Eventually([&] { return audio.RegisteredClients() == 0; });
+    SetEvent(release.Get());
+    unregistering.join();
     audio.WaitForDeliveries();
+    EXPECT_TRUE(removed);
+    EXPECT_EQ(S_OK, unregistered);
+    EXPECT_TRUE(finishedFirst) << "unregistering returned while the callback ran";
 }
 
 TEST_F(FakeAudioTest, StaThreadOfTheTestsOwnNeedsARegistration)

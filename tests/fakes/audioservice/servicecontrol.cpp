@@ -1,5 +1,6 @@
 #include "tests/fakes/audioservice/servicecontrol.h"
 #include "tests/support/programfolder.h"
+#include "tests/support/waits.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +14,7 @@ const wchar_t kName[] = L"Audiosrv";
 
 void WaitForState(SC_HANDLE service, DWORD state, SERVICE_STATUS& status)
 {
-    for (int i = 0; i < 500 && QueryServiceStatus(service, &status) && status.dwCurrentState != state; ++i)
-        Sleep(20);
+    Eventually([&] { return !QueryServiceStatus(service, &status) || status.dwCurrentState == state; });
 }
 
 } // namespace

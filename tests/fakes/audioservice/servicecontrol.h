@@ -21,7 +21,7 @@ public:
     void Install();
     void Start();
     void Stop();
-    // Waits up to 10 s for the state; fails the test otherwise.
+    // Waits for the state, up to the bound only a hang reaches; fails the test otherwise.
     void WaitFor(DWORD state);
     // Stops and deletes the service when there is one.
     void Remove();

@@ -3,6 +3,7 @@
 #include "casmore/rerezudmodule/rerezudmodulelib/source/activationmanager.h"
 #include "casmore/rerezudmodule/rerezudmodulelib/source/windowsruntime.h"
 #include "common/comptr.h"
+#include "common/deadline.h"
 #include "common/errorcodes.h"
 #include "common/report.h"
 #include "common/uniqueresource.h"
@@ -129,24 +130,26 @@ CAppPreLauncher::CAppPreLauncher(int delayMs, UtcClock clock) : m_delay(delayMs)
 
 CAppPreLauncher::~CAppPreLauncher()
 {
+    StopWithin(kDestroyJoinMs);
+}
+
+bool CAppPreLauncher::StopWithin(DWORD timeoutMs)
+{
     if (!m_thread.Exists())
-        return;
-    // Bounded as a whole: the thread holds the mutex while it activates, and at process
-    // exit it may have been ended while holding it.
-    const ULONGLONG end = GetTickCount64() + kDestroyJoinMs;
+        return true;
+    // The request lands even when the mutex cannot be had: the thread holds it while it
+    // activates, at process exit it may have been ended while holding it, and at unload
+    // it may be kept from its wait by the loader lock. Taking the mutex only keeps the
+    // wake-up from falling between the thread's test and its wait.
+    m_stopRequested = true;
+    const Common::Deadline deadline(timeoutMs);
     std::unique_lock<std::mutex> lock(m_mutex, std::defer_lock);
-    while (!lock.try_lock()) {
-        if (GetTickCount64() >= end)
-            break;
+    while (!lock.try_lock() && deadline.RemainingMs() != 0)
         Sleep(1);
-    }
-    if (lock.owns_lock()) {
-        m_stopRequested = true;
+    if (lock.owns_lock())
         lock.unlock();
-        m_wake.notify_all();
-    }
-    const ULONGLONG now = GetTickCount64();
-    m_thread.JoinFor(now < end ? static_cast<DWORD>(end - now) : 0);
+    m_wake.notify_all();
+    return m_thread.JoinFor(deadline.RemainingMs());
 }
 
 void CAppPreLauncher::Start()
@@ -199,7 +202,7 @@ void CAppPreLauncher::Run()
     std::unique_lock<std::mutex> lock(m_mutex);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_delay);
     // Only a stop request ends the wait early; a wake-up without one waits on.
-    if (m_wake.wait_until(lock, deadline, [this] { return m_stopRequested; }))
+    if (m_wake.wait_until(lock, deadline, [this] { return m_stopRequested.load(); }))
         return;
     PreLaunchApp();
 }

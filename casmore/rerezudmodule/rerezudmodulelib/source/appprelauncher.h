@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -38,6 +39,8 @@ public:
     // Cancels a pre-launch that has not happened yet, waits for the thread to end and
     // forgets it. Blocks while an activation is in progress. Harmless without a thread.
     void Stop();
+    // As Stop, but waits at most timeoutMs in all; returns whether the thread has ended.
+    bool StopWithin(DWORD timeoutMs);
 
     bool HasThread() const { return m_thread.Exists(); }
     // The delay in milliseconds that the last Start computed (the host's thread only).
@@ -53,7 +56,8 @@ private:
     // request either lands before the wait ends or waits for the activation to finish.
     std::condition_variable m_wake;
     std::mutex m_mutex;
-    bool m_stopRequested = false;  // guarded by m_mutex
+    // Written under m_mutex, except by StopWithin, which may not get it.
+    std::atomic<bool> m_stopRequested{false};
     // Written by Start before the thread exists; read by the thread.
     int m_delay;
     const int m_oobeWindow = kOobeWindowMs;

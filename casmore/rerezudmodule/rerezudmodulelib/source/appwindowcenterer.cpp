@@ -74,10 +74,7 @@ CAppWindowCenterer::CAppWindowCenterer(DWORD pauseMs) : m_pauseMs(pauseMs) {}
 
 CAppWindowCenterer::~CAppWindowCenterer()
 {
-    if (m_thread.Exists()) {
-        SignalStop();
-        m_thread.JoinFor(kDestroyJoinMs);
-    }
+    StopWithin(kDestroyJoinMs);
 }
 
 int CAppWindowCenterer::Start()
@@ -117,6 +114,21 @@ void CAppWindowCenterer::Stop()
     m_thread.Join();
     m_requestEvent.Reset();
     m_stopEvent.Reset();
+}
+
+bool CAppWindowCenterer::StopWithin(DWORD timeoutMs)
+{
+    if (!m_thread.Exists())
+        return true;
+    SignalStop();
+    if (!m_thread.JoinFor(timeoutMs)) {
+        (void)m_requestEvent.Release();
+        (void)m_stopEvent.Release();
+        return false;
+    }
+    m_requestEvent.Reset();
+    m_stopEvent.Reset();
+    return true;
 }
 
 void CAppWindowCenterer::SignalStop()

@@ -36,6 +36,9 @@ public:
     // centring in progress is abandoned at its next pause) and forgets the thread and its
     // events. Harmless without a thread.
     void Stop();
+    // As Stop, but waits at most timeoutMs; returns whether the thread has ended. A thread
+    // still running keeps its events.
+    bool StopWithin(DWORD timeoutMs);
 
     bool HasThread() const { return m_thread.Exists(); }
 

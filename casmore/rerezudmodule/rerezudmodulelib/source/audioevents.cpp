@@ -93,10 +93,9 @@ int CDaemonModule::IdentifyAudioDevices()
         Common::ComPtr<IMMDevice> endpoint;
         if (SUCCEEDED(enumerator->GetDefaultAudioEndpoint(eRender, eMultimedia, endpoint.Put()))) {
             Common::UniqueCoTaskMemString id;
-            if (SUCCEEDED(endpoint->GetId(id.Put())) && id) {
-                std::lock_guard<std::mutex> lock(m_stateMutex);
+            std::lock_guard<std::mutex> lock(m_presetMutex);
+            if (SUCCEEDED(endpoint->GetId(id.Put())) && id)
                 m_defaultRenderEndpoint = id.Get();
-            }
             m_smartPresets.ApplyPreset(ClassifyEndpoint(endpoint.Get()));
         }
     }
@@ -199,10 +198,12 @@ void CDaemonModule::OnPropertyValueChanged(const wchar_t* endpointId, const PROP
 {
     if (endpointId == nullptr || !m_smartPresets.IsEnabled() || !IsClassificationPropertyKey(key))
         return;
-    const std::wstring defaultRender = DefaultRenderEndpoint();
-    if (defaultRender != endpointId)
+    // Compared and classified under the preset mutex: a default change on another thread
+    // waits, so this preset cannot land after that endpoint's.
+    std::lock_guard<std::mutex> lock(m_presetMutex);
+    if (m_defaultRenderEndpoint != endpointId)
         return;
-    m_smartPresets.ApplyPreset(ClassifyEndpointById(defaultRender.c_str()));
+    m_smartPresets.ApplyPreset(ClassifyEndpointById(endpointId));
 }
 
 } // namespace Rerezud

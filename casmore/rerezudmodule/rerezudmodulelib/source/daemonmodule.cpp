@@ -1,11 +1,12 @@
 #include "casmore/rerezudmodule/rerezudmodulelib/source/daemonmodule.h"
 
 #include "audio/apoutils/aporesolver.h"
-#include "audio/endpoints/cominitguard.h"
 #include "casmore/rerezudmodule/rerezudmodulelib/source/endpointlists.h"
 #include "casmore/rerezudmodule/rerezudmodulelib/source/infcount.h"
+#include "common/deadline.h"
 #include "common/format.h"
 #include "common/log.h"
+#include "common/processshutdown.h"
 #include "common/uniqueresource.h"
 #include "productinfo/productinfo.h"
 #include "productinfo/productinfokeys.h"
@@ -13,6 +14,7 @@
 
 #include <cwchar>
 #include <string>
+#include <utility>
 
 namespace Rerezud {
 
@@ -33,12 +35,44 @@ std::wstring ProductId()
     return id != nullptr ? id : Torvane::kDefaultProductId;
 }
 
+// How long, in all, the library's unload waits for what the host left running.
+constexpr DWORD kUnloadBudgetMs = 5000;
+
+// The library's module object, destroyed by the library's exit routines at unload. When
+// something still runs in the library once the unload budget is spent, the object is kept
+// for it and the library is pinned in memory: no code of it runs after it is unmapped.
+class CModuleOwner {
+public:
+    CModuleOwner() : m_module(new CDaemonModule) {}
+    ~CModuleOwner()
+    {
+        if (m_module->ShutDown(kUnloadBudgetMs)) {
+            delete m_module;
+            return;
+        }
+        // At process exit the threads are gone and nothing runs any more.
+        if (Common::IsProcessEnding())
+            return;
+        Common::LogA(2, kCategory, "Rerezud: work still running at unload; the library stays loaded");
+        HMODULE self = nullptr;
+        GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                           reinterpret_cast<LPCWSTR>(this), &self);
+    }
+    CModuleOwner(const CModuleOwner&) = delete;
+    CModuleOwner& operator=(const CModuleOwner&) = delete;
+
+    CDaemonModule& Module() { return *m_module; }
+
+private:
+    CDaemonModule* const m_module;
+};
+
 } // namespace
 
 CDaemonModule& CDaemonModule::GetInstance()
 {
-    static CDaemonModule module;
-    return module;
+    static CModuleOwner owner;
+    return owner.Module();
 }
 
 CDaemonModule::CDaemonModule(Settings settings)
@@ -52,9 +86,31 @@ CDaemonModule::CDaemonModule(Settings settings)
 
 CDaemonModule::~CDaemonModule()
 {
-    // A host that unloads without Uninit leaves the subscriber registered: end the
-    // callbacks before the members they use go away.
-    m_subscriber.Uninitialize();
+    // A host that unloads without Stop or Uninit leaves workers running and the subscriber
+    // registered: end them before the members they use go away.
+    ShutDown(kUnloadBudgetMs);
+}
+
+bool CDaemonModule::ShutDown(DWORD budgetMs)
+{
+    // At process exit the platform has ended the other threads already.
+    const Common::Deadline deadline(Common::IsProcessEnding() ? 0 : budgetMs);
+    bool ended = m_windowCenterer.StopWithin(deadline.RemainingMs());
+    ended = m_preLauncher.StopWithin(deadline.RemainingMs()) && ended;
+    ended = m_quietPeriod.EndWithin(deadline.RemainingMs()) && ended;
+    if (!m_subscriber.UninitializeWithin(deadline.RemainingMs()))
+        return false;
+    EndSubscription();
+    // The settings server's handlers last: a preset step of a notification may have been
+    // writing to it until now.
+    return m_smartPresets.EndDeliveriesWithin(deadline.RemainingMs()) && ended;
+}
+
+// After the subscriber's registration has ended.
+void CDaemonModule::EndSubscription()
+{
+    if (m_subscriptionApartment != nullptr)
+        CoDecrementMTAUsage(std::exchange(m_subscriptionApartment, nullptr));
 }
 
 int CDaemonModule::BuildProductRegistryPath(wchar_t (&buffer)[MAX_PATH])
@@ -113,11 +169,12 @@ int CDaemonModule::Initialize()
         m_productId = ProductId();
         const VendorDetection::VendorCode vendorCode = m_vendorResolver.Resolve();
         m_smartPresets.Initialize(vendorCode, m_productId);
-        {
-            // The host's thread normally has COM; the enumerator is free-threaded.
-            ComInitGuard com(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
-            m_subscriber.Initialize(this);
-        }
+        // The subscription lives in the host thread's apartment, or in the multithreaded
+        // one kept alive for it when that thread has none.
+        if (m_subscriptionApartment == nullptr && FAILED(CoIncrementMTAUsage(&m_subscriptionApartment)))
+            m_subscriptionApartment = nullptr;
+        if (m_subscriber.Initialize(this) != 0)
+            EndSubscription();
         IdentifyAudioDevices();
         m_infCount = CountInfFiles();
     });
@@ -148,6 +205,7 @@ int CDaemonModule::Uninitialize()
     RunHook("Rerezud::CDaemonModule::Uninitialize()", [this] {
         // Unregister before the lists go: an event handled in between would use them.
         m_subscriber.Uninitialize();
+        EndSubscription();
         m_endpointLists.reset();
         m_smartPresets.Uninitialize();
         {
@@ -180,7 +238,7 @@ std::map<std::wstring, int64_t> CDaemonModule::AddedTimes() const
 
 std::wstring CDaemonModule::DefaultRenderEndpoint() const
 {
-    std::lock_guard<std::mutex> lock(m_stateMutex);
+    std::lock_guard<std::mutex> lock(m_presetMutex);
     return m_defaultRenderEndpoint;
 }
 

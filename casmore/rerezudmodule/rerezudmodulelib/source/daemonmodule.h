@@ -62,10 +62,15 @@ struct DaemonModuleSettings {
 //
 // Locks: the module mutex guards the pending set and the added-time map, and is held by a
 // default-device decision from its pending lookup to its end (so decisions never overlap);
-// the state mutex guards the known set and the default render endpoint id and is held for
+// the preset mutex guards the default render endpoint id and is held from recording (or
+// comparing) the id until its preset has been applied, so the preset applied last is
+// always the recorded endpoint's; the state mutex guards the known set and is held for
 // single reads and writes only; the quiet mutex serialises starting a quiet period. Lock
-// order: module mutex, then the endpoint-list store's, then the common global lock; the
-// state and quiet mutexes are never held while anything else is called.
+// orders: module mutex, then the endpoint-list store's, then the common global lock;
+// preset mutex, then the Smart controller's, then the settings client's. The preset mutex
+// may be held across settings-server calls because the server's event handlers take no
+// module lock; it and the module mutex are never held together. The state and quiet
+// mutexes are never held while anything else is called.
 class CDaemonModule final : public Daemon::AListeningModule, public IMMDeviceEventSink {
 public:
     using Clock = DaemonModuleSettings::Clock;
@@ -77,13 +82,21 @@ public:
 
     // Tests make their own objects; the library uses GetInstance only.
     explicit CDaemonModule(Settings settings = {});
-    // Expects Stop to have run: workers still running are stopped with a bounded wait. A
-    // running quiet period is ended early. Calls no hook.
+    // Expects Stop and Uninit to have run; ends what still runs as ShutDown does. Calls no
+    // hook.
     ~CDaemonModule();
     CDaemonModule(const CDaemonModule&) = delete;
     CDaemonModule& operator=(const CDaemonModule&) = delete;
 
     Daemon::IModule& Module() { return *this; }
+
+    // Ends what a host that skipped Stop or Uninit left running: the workers, a running
+    // quiet period, the endpoint subscription and the settings server's calls of the Smart
+    // handlers, each waited for with what is left of one budget of budgetMs. True when
+    // nothing of the module runs any more; false when something was still running when
+    // the budget ran out (it goes on using the object). At process exit nothing is waited
+    // for. Calls no hook; the host's thread.
+    bool ShutDown(DWORD budgetMs);
 
     // "Software\<APO vendor>\<APO name>\<product id>", cut to 259 characters. 0 with the
     // path in buffer; the APO resolver's error (reported there) when no APO of the product
@@ -163,10 +176,15 @@ private:
     template <class Steps>
     void RunHook(const char* breadcrumb, Steps steps);
     void CheckSettingsKey();
+    void EndSubscription();
     int64_t Now() const;
 
     // In the order of construction.
     Daemon::CMMDeviceEventSubscriber m_subscriber;
+    // Keeps the process's multithreaded apartment alive while the subscriber is registered:
+    // its enumerator is used until the registration ends, possibly on a host thread without
+    // an apartment of its own, or at unload. Null when not held.
+    CO_MTA_USAGE_COOKIE m_subscriptionApartment = nullptr;
     mutable std::mutex m_stateMutex;
     std::set<std::wstring> m_knownEndpoints;  // m_stateMutex
     mutable std::mutex m_mutex;               // the module mutex
@@ -179,7 +197,8 @@ private:
     CAppWindowCenterer m_windowCenterer;
     CAppPreLauncher m_preLauncher;
     CSmartPresetController m_smartPresets;
-    std::wstring m_defaultRenderEndpoint;  // m_stateMutex
+    mutable std::mutex m_presetMutex;
+    std::wstring m_defaultRenderEndpoint;  // m_presetMutex
     std::atomic<bool> m_capturePopupSuppressed{false};
     CCrashReporter m_crashReporter;
     std::unique_ptr<CEndpointLists> m_endpointLists;

@@ -63,10 +63,10 @@ void CDaemonModule::OnDefaultDeviceChanged(EDataFlow flow, const wchar_t* endpoi
     const VendorDetection::VendorCode vendorCode = m_vendorResolver.Resolve();
     const bool supported = InstallDevice(vendorCode, hardwareId);
     if (flow == eRender && m_smartPresets.IsEnabled()) {
-        {
-            std::lock_guard<std::mutex> lock(m_stateMutex);
-            m_defaultRenderEndpoint = endpointId;
-        }
+        // Recorded and applied as one step, so that of two changes at once the endpoint
+        // recorded last is also the one whose preset was applied last.
+        std::lock_guard<std::mutex> lock(m_presetMutex);
+        m_defaultRenderEndpoint = endpointId;
         m_smartPresets.ApplyPreset(ClassifyEndpointById(endpointId));
     }
     ComInitGuard com(CoInitialize(nullptr));

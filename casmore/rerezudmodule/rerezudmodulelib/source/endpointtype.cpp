@@ -65,10 +65,10 @@ bool ApplyEndpointType(const wchar_t* endpointId, int flow, const std::wstring& 
     ApoInjection::CApoInjector injector;
     if (IsApoSetInstalled(injector, endpointId, apos))
         return false;
-    // A failed installation has been reported by the injector; the endpoint is then not
-    // marked as set up.
-    if (InstallApoSet(injector, endpointId, apos) != 0)
-        return true;
+    // A failed installation has been reported by the injector and does not cost the
+    // endpoint its type and flag: an Install that failed after its values were on the
+    // endpoint (a refused show, say) leaves it installed, and it is never set up again.
+    InstallApoSet(injector, endpointId, apos);
     if (flow == eCapture) {
         if (auto id = OpenedEndpointId(endpointId))
             MarkConfigured("Rerezud::ApplyEndpointType", id.Get());

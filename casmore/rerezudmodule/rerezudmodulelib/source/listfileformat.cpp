@@ -1,5 +1,7 @@
 #include "casmore/rerezudmodule/rerezudmodulelib/source/listfileformat.h"
 
+#include "casmore/rerezudmodule/rerezudmodulelib/source/endpointline.h"
+
 std::wstring DecodeListText(const std::string& bytes)
 {
     std::wstring text;
@@ -47,25 +49,34 @@ void AppendStoredLine(const std::wstring& line, std::string& bytes)
     bytes += "\r\n";
 }
 
+bool SplitListLine(const std::wstring& line, std::wstring& key, std::wstring& value)
+{
+    const size_t colon = line.find(L':');
+    if (colon == std::wstring::npos)
+        return false;
+    key = line.substr(0, colon);
+    value = line.substr(colon + 1);
+    return true;
+}
+
+std::wstring KeyOfNewLine(const std::wstring& line)
+{
+    std::wstring key;
+    std::wstring value;
+    if (ParseEndpointLine(line).first.empty() || !SplitListLine(line, key, value))
+        return {};
+    return key;
+}
+
 bool FindListedValue(const std::wstring& text, const std::wstring& key, std::wstring& value)
 {
-    size_t pos = 0;
-    for (;;) {
-        const size_t colon = text.find(L':', pos);
-        // Without a colon the key part reaches the end of the file, and no value follows.
-        if (colon == std::wstring::npos)
-            return false;
-        const size_t restStart = colon + 1;
-        if (restStart >= text.size())
-            return false;
-        size_t restEnd = text.find(L'\n', restStart);
-        const size_t next = restEnd == std::wstring::npos ? text.size() : restEnd + 1;
-        if (restEnd == std::wstring::npos)
-            restEnd = text.size();
-        if (text.compare(pos, colon - pos, key) == 0) {
-            value = text.substr(restStart, restEnd - restStart);
+    std::wstring lineKey;
+    std::wstring lineValue;
+    for (const std::wstring& line : SplitListLines(text)) {
+        if (SplitListLine(line, lineKey, lineValue) && lineKey == key) {
+            value = lineValue;
             return true;
         }
-        pos = next;
     }
+    return false;
 }

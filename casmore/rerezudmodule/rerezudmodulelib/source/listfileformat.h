@@ -21,7 +21,15 @@ bool EncodeListLine(const std::wstring& line, std::string& bytes);
 // Appends a line read from a file (DecodeListText) as it was, with CR LF.
 void AppendStoredLine(const std::wstring& line, std::string& bytes);
 
-// The value of the first line whose text before its first colon equals key, scanned as
-// the lookups always have: the key part runs to the next colon, even across a line
-// without one, and the value to the line end. False when no line matches.
+// The one key rule of the list files, for lookups and writes alike: a line's key is the
+// text before its first colon and its value the rest of the line; a line without a colon
+// has none. False for such a line.
+bool SplitListLine(const std::wstring& line, std::wstring& key, std::wstring& value);
+
+// The key of a line given to be written: empty when the line has no valid form (see
+// ParseEndpointLine) or nothing before its first colon.
+std::wstring KeyOfNewLine(const std::wstring& line);
+
+// The value of the first line of decoded text whose key equals key. False when no line
+// has that key.
 bool FindListedValue(const std::wstring& text, const std::wstring& key, std::wstring& value);

@@ -7,6 +7,13 @@
 
 namespace Rerezud {
 
+namespace {
+
+// Longest wait of a destroyed quiet period for its task.
+constexpr DWORD kDestroyWaitMs = 5000;
+
+} // namespace
+
 CQuietPeriod::CQuietPeriod(DWORD durationMs) : m_durationMs(durationMs)
 {
 }
@@ -17,14 +24,20 @@ CQuietPeriod::~CQuietPeriod()
     // hold the exit for good.
     if (m_work == nullptr || Common::IsProcessEnding())
         return;
-    End();
-    WaitForThreadpoolWorkCallbacks(m_work, FALSE);
-    CloseThreadpoolWork(m_work);
+    // A task that does not end in time (its pool thread blocked by the loader lock at
+    // unload) is left to the pool, which frees the work when the task returns.
+    if (EndWithin(kDestroyWaitMs))
+        CloseThreadpoolWork(m_work);
+    else
+        (void)m_idle.Release();
 }
 
 void CQuietPeriod::Start()
 {
     if (m_work == nullptr) {
+        m_idle.Reset(CreateEventW(nullptr, TRUE, TRUE, nullptr));
+        if (!m_idle)
+            throw std::system_error(static_cast<int>(GetLastError()), std::system_category(), "CreateEventW");
         m_work = CreateThreadpoolWork(&CQuietPeriod::QuietPeriodTask, this, nullptr);
         if (m_work == nullptr)
             throw std::system_error(static_cast<int>(GetLastError()), std::system_category(),
@@ -39,7 +52,14 @@ void CQuietPeriod::Start()
     // Set here rather than by the task: an endpoint added on another thread right after
     // the count changed must already find the period running.
     m_active = true;
+    ResetEvent(m_idle.Get());
     SubmitThreadpoolWork(m_work);
+}
+
+bool CQuietPeriod::EndWithin(DWORD timeoutMs)
+{
+    End();
+    return m_work == nullptr || WaitForSingleObject(m_idle.Get(), timeoutMs) == WAIT_OBJECT_0;
 }
 
 void CQuietPeriod::End()
@@ -52,9 +72,11 @@ void CQuietPeriod::End()
     m_active = false;
 }
 
-void CALLBACK CQuietPeriod::QuietPeriodTask(PTP_CALLBACK_INSTANCE, void* context, PTP_WORK)
+void CALLBACK CQuietPeriod::QuietPeriodTask(PTP_CALLBACK_INSTANCE instance, void* context, PTP_WORK)
 {
-    static_cast<CQuietPeriod*>(context)->Wait();
+    auto* period = static_cast<CQuietPeriod*>(context);
+    SetEventWhenCallbackReturns(instance, period->m_idle.Get());
+    period->Wait();
 }
 
 void CQuietPeriod::Wait()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/uniqueresource.h"
+
 #include <windows.h>
 
 #include <atomic>
@@ -29,6 +31,9 @@ public:
     void Start();
     // Ends a running period now; its task ends soon after.
     void End();
+    // Ends a running period and waits at most timeoutMs for its task to return; returns
+    // whether no task runs any more.
+    bool EndWithin(DWORD timeoutMs);
 
 private:
     static void CALLBACK QuietPeriodTask(PTP_CALLBACK_INSTANCE instance, void* context, PTP_WORK work);
@@ -37,6 +42,8 @@ private:
     const DWORD m_durationMs;
     std::atomic<bool> m_active{false};
     PTP_WORK m_work = nullptr;  // made on the first Start; one task at a time
+    // Set by the pool once no task runs; a manual-reset event made with the work object.
+    Common::UniqueHandle m_idle;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_ended = false;  // m_mutex

@@ -90,6 +90,12 @@ void CSmartPresetController::Uninitialize()
         CloseSettings();
 }
 
+bool CSmartPresetController::EndDeliveriesWithin(DWORD timeoutMs)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return !m_settings || m_settings->EndDeliveriesWithin(timeoutMs);
+}
+
 void CSmartPresetController::ApplyPreset(EndpointClass endpointClass)
 {
     if (!m_enabled)

@@ -64,6 +64,10 @@ public:
 
     void Initialize(VendorDetection::VendorCode vendorCode, std::wstring productId);
     void Uninitialize();
+    // For a module destroyed without Uninitialize, once endpoint notifications have
+    // stopped: ends the handlers' calls, waiting at most timeoutMs for those running;
+    // returns whether none runs any more. The client stays until the destructor.
+    bool EndDeliveriesWithin(DWORD timeoutMs);
 
     // Whether the vendor has feature 2, as the last Initialize found it.
     bool IsEnabled() const { return m_enabled; }

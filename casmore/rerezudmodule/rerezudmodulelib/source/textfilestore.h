@@ -1,5 +1,7 @@
 #pragma once
 
+#include "casmore/rerezudmodule/rerezudmodulelib/source/listretry.h"
+
 #include <mutex>
 #include <string>
 
@@ -23,16 +25,24 @@ public:
 };
 
 // The store on disk. Lines are stored verbatim, one byte per character, each followed by
-// CR LF; a line must have the form ParseEndpointLine accepts, and writes match lines by
-// the key ParseEndpointLine gives (lookups by the text before the first colon). Files
-// are opened for each call and never held between calls, sharing everything with other
-// processes. Writes refuse a folder or file that is a link (see nofollowfile.h).
+// CR LF; a line must have the form ParseEndpointLine accepts. Writes and lookups alike
+// take a line's key to be the text before its first colon (SplitListLine). Files are
+// opened for each call and never held between calls, sharing with other processes; no
+// file is read or written through a link (see listfolder.h). A writer writes or removes
+// no file it has not created itself: a list is created new whole, or replaced whole by a
+// copy moved over it, so that readers see the old or the new list. It holds the copy
+// (CListFolder::HoldCopy) from before it reads the list until it is done, so that
+// writers in other processes take turns.
 // One recursive mutex serialises all file access within the process; FileExists and the
 // folder check run without it. It is the innermost lock: nothing else is taken under it.
 class CTextFileStore : public ITextFileStore {
 public:
     CTextFileStore() = default;
-    explicit CTextFileStore(std::wstring folder) : m_folder(std::move(folder)) {}
+    // retry: how long writes wait for a copy another writer holds or a refused move.
+    explicit CTextFileStore(std::wstring folder, ListRetry retry = {})
+        : m_folder(std::move(folder)), m_retry(std::move(retry))
+    {
+    }
 
     // The folder text, ending with a backslash: filled once by GetDataFolder right after
     // construction and not changed afterwards.
@@ -40,30 +50,33 @@ public:
 
     // Creates the folder when it is missing (throws std::filesystem::filesystem_error when
     // it cannot). Does nothing for a line of no valid form; refuses (reported) a line with
-    // a character the format cannot keep or a file that is a link; a file that cannot be
-    // opened is left alone without a report. A file without a final line end gets one
-    // first, so that the line does not join the last one.
+    // a character the format cannot keep, a file or copy that is a link, or a copy that
+    // another writer holds for too long; a file that cannot be opened is left alone
+    // without a report. A file without a final line end gets one first, so that the line
+    // does not join the last one.
     void AddLine(const std::wstring& line, const std::wstring& file) override;
     // Creates the folder when missing (throws as AddLine does). False for a missing or
-    // unreadable file.
+    // unreadable file, and, reported, for a file that is a link.
     bool Contains(const std::wstring& key, const std::wstring& file) override;
     bool IsReadOnly(const std::wstring& file) override;
-    // Writes the new content into the file name plus "_copy.txt" and moves it over the
-    // file in one step, so readers see the old or the new content and a failure leaves the
-    // old file and no copy. True once the file holds the line; false for a line of no valid
-    // form (nothing touched), and, reported, for a line the format cannot keep, a file or
-    // copy that is a link, or a failed write or move.
+    // Creates a missing file with the line; otherwise writes the new content into a copy
+    // and moves it over the file in one step (CListCopy::Replace), so readers see the
+    // old or the new content and a failure leaves the old file and no copy. True once the
+    // file holds the line; false for a line of no valid form (nothing touched), and,
+    // reported, for a line the format cannot keep, a file or copy that is a link, a copy
+    // that another writer holds for too long, or a failed write or move.
     bool UpdateLine(const std::wstring& line, const std::wstring& file) override;
     // Creates the folder when missing (throws as AddLine does). Empty for a missing or
-    // unreadable file.
+    // unreadable file, and, reported, for a file that is a link.
     std::wstring GetValue(const std::wstring& file, const std::wstring& key) override;
     bool FileExists(const std::wstring& file) override;
 
-    // True when no line of the file at path holds key (a missing or unreadable file holds
-    // none). Takes no lock.
+    // True when no line of the file at path holds key (a missing or unreadable file, or
+    // one refused as a link, holds none). Takes no lock.
     static bool IsKeyAbsent(const std::wstring& key, const std::wstring& path);
 
 private:
     std::wstring m_folder;
+    ListRetry m_retry;
     std::recursive_mutex m_mutex;
 };

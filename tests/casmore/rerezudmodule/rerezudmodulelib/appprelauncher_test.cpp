@@ -4,12 +4,15 @@
 #include "common/uniqueresource.h"
 #include "tests/fakes/activation/fakeactivationmanager.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/waits.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,7 +26,7 @@ constexpr const wchar_t* kOobeValue = L"OOBECompleteTimestamp";
 constexpr const wchar_t* kMissingKeyReport = L"Error 14 in function Win32Helper::RegistryHelper::OpenSubKey: "
                                              L"Software\\Microsoft\\Windows\\CurrentVersion\\OOBE\\OOBECompleteTimestamp";
 constexpr const wchar_t* kPreLaunchFunction = L"in function `anonymous-namespace'::PreLaunchApp";
-constexpr DWORD kWaitMs = 10000;
+constexpr DWORD kWaitMs = RzTest::kHangMs;
 
 constexpr int64_t kMs = 10000;  // file-time ticks
 constexpr int64_t kMinute = 60 * 1000 * kMs;
@@ -110,13 +113,7 @@ protected:
 
     bool WaitForReport(const std::wstring& part)
     {
-        const ULONGLONG end = GetTickCount64() + kWaitMs;
-        while (log.TextsContaining(part).empty()) {
-            if (GetTickCount64() > end)
-                return false;
-            Sleep(5);
-        }
-        return true;
+        return RzTest::Eventually([&] { return !log.TextsContaining(part).empty(); });
     }
 
     int64_t now = kNow;
@@ -215,10 +212,11 @@ TEST_F(PreLaunchTest, SecondStartComputesFromTheDelayTheFirstLeft)
 TEST_F(PreLaunchTest, PreLaunchesTheAppOnItsOwnThreadOnceTheDelayHasPassed)
 {
     CAppPreLauncher preLauncher = Make(300);
-    const ULONGLONG started = GetTickCount64();
+    // The clock the delay is measured on, which has no 15.6 ms tick.
+    const auto started = std::chrono::steady_clock::now();
     preLauncher.Start();
     ASSERT_TRUE(activation.WaitForActivations(1, kWaitMs));
-    EXPECT_GE(GetTickCount64() - started, 290u);
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(300));
 
     preLauncher.Stop();  // after the pre-launch: joins the ended thread
     EXPECT_FALSE(preLauncher.HasThread());
@@ -237,12 +235,12 @@ TEST_F(PreLaunchTest, StopDuringTheDelayCancelsThePreLaunchAtOnce)
     CAppPreLauncher preLauncher = Make(600000);
     for (int round = 0; round < 10; ++round) {
         preLauncher.Start();
+        // Odd rounds mostly stop a thread that waits already, even ones mostly one that has
+        // not begun to: either way the delay, far beyond the bound, must not be waited out.
         if (round % 2 == 1)
-            Sleep(20);  // now surely waiting; even rounds stop before the wait may have begun
-        const ULONGLONG before = GetTickCount64();
-        preLauncher.Stop();
-        EXPECT_LT(GetTickCount64() - before, 2000u) << "round " << round;
-        EXPECT_FALSE(preLauncher.HasThread());
+            Sleep(20);
+        RzTest::EndsInTime("a Stop during the delay", [&] { preLauncher.Stop(); });
+        EXPECT_FALSE(preLauncher.HasThread()) << "round " << round;
     }
     EXPECT_TRUE(activation.Activations().empty());
 }
@@ -254,8 +252,8 @@ TEST_F(PreLaunchTest, StartWhileAThreadExistsDoesNothing)
     preLauncher.Start();
     ASSERT_TRUE(activation.WaitForActivations(1, kWaitMs));
     preLauncher.Start();  // the thread has pre-launched but has not been joined yet
-    preLauncher.Stop();
-    EXPECT_FALSE(activation.WaitForActivations(2, 300));
+    preLauncher.Stop();  // the thread has ended: nothing more can come of it
+    EXPECT_EQ(1u, activation.Activations().size());
 
     // After the stop a new start waits and pre-launches again.
     preLauncher.Start();
@@ -311,11 +309,12 @@ TEST_F(PreLaunchTest, AFailedPreLaunchIsReportedOnceAndNotRetried)
 
 TEST_F(PreLaunchTest, DestroyingAWaitingPreLauncherCancelsIt)
 {
-    const ULONGLONG before = GetTickCount64();
+    // Its own wait for the worker is bounded; the worker has returned once it returns.
     {
         CAppPreLauncher preLauncher = Make(600000);
         preLauncher.Start();
+        EXPECT_EQ(1, Rerezud::CWorkerThread::Unfinished());
     }
-    EXPECT_LT(GetTickCount64() - before, 2000u);
+    EXPECT_EQ(0, Rerezud::CWorkerThread::Unfinished());
     EXPECT_TRUE(activation.Activations().empty());
 }

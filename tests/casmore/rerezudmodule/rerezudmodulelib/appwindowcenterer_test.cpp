@@ -3,6 +3,7 @@
 #include "common/uniqueresource.h"
 #include "tests/casmore/rerezudmodule/rerezudmodulelib/testwindows.h"
 #include "tests/support/programfolder.h"
+#include "tests/support/waits.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -10,6 +11,8 @@
 #include <aclapi.h>
 #include <sddl.h>
 
+#include <atomic>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -18,7 +21,7 @@ using RzTest::TestWindows;
 
 namespace {
 
-constexpr DWORD kWaitMs = 10000;
+constexpr DWORD kWaitMs = RzTest::kHangMs;
 
 RECT Area(LONG left, LONG top, LONG width, LONG height)
 {
@@ -173,22 +176,22 @@ TEST_F(WindowCentringTest, CenterWindowDoesNotWaitForAWindowWhoseThreadIsHung)
     Common::UniqueHandle created(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     Common::UniqueHandle release(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     HWND window = nullptr;
-    std::thread owner([&] {
+    std::atomic<bool> ownerGaveUp{false};
+    std::jthread owner([&] {
         TestWindows::RegisterClasses();
         window = CreateWindowExW(0, TestWindows::kFrameClass, L"Quellan", WS_POPUP, 3, 5, 800, 600, nullptr, nullptr,
                                  GetModuleHandleW(nullptr), nullptr);
         SetEvent(created.Get());
-        WaitForSingleObject(release.Get(), 3000);  // handles no messages meanwhile
+        // Handles no messages meanwhile; only a centring that waits for it lets the wait end.
+        ownerGaveUp = WaitForSingleObject(release.Get(), RzTest::kHangMs) != WAIT_OBJECT_0;
         DestroyWindow(window);
     });
-    WaitForSingleObject(created.Get(), INFINITE);
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(created.Get(), RzTest::kHangMs));
     ASSERT_NE(nullptr, window);
 
-    const ULONGLONG before = GetTickCount64();
     EXPECT_TRUE(Rerezud::CenterWindow(window));
-    EXPECT_LT(GetTickCount64() - before, 1500u);
+    EXPECT_FALSE(ownerGaveUp) << "the centring waited for the hung thread";
     SetEvent(release.Get());
-    owner.join();
 }
 
 TEST_F(WindowCentringTest, StartsAndStopsRepeatedlyWithFreshEvents)
@@ -221,31 +224,32 @@ TEST_F(WindowCentringTest, StopDuringACentringAbandonsTheRestAndASignalAfterStop
     // A pause far longer than the test: only the stop can end it.
     CAppWindowCenterer centerer(600000);
     ASSERT_EQ(0, centerer.Start());
-    Common::UniqueHandle request(OpenEventW(EVENT_MODIFY_STATE, FALSE, Rerezud::CenterRequestEventName().c_str()));
+    Common::UniqueHandle request(
+        OpenEventW(EVENT_MODIFY_STATE | SYNCHRONIZE, FALSE, Rerezud::CenterRequestEventName().c_str()));
     ASSERT_TRUE(request);
     ASSERT_TRUE(SetEvent(request.Get()));
     ASSERT_TRUE(windows.WaitForTotalMoves(1, kWaitMs));
 
-    const ULONGLONG before = GetTickCount64();
-    centerer.Stop();
-    EXPECT_LT(GetTickCount64() - before, 5000u);
+    RzTest::EndsInTime("a Stop during the pause", [&] { centerer.Stop(); });
     EXPECT_EQ(1, windows.TotalMoves());
 
-    // The test still holds the event, so it lives on; nobody waits on it any more.
+    // The test still holds the event, so it lives on; nobody waits on it any more: the
+    // signal of the auto-reset event stays unconsumed.
     ASSERT_TRUE(SetEvent(request.Get()));
-    Sleep(300);
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(request.Get(), 0));
     EXPECT_EQ(1, windows.TotalMoves());
 }
 
 TEST(WindowCentring, DestroyingARunningCentererEndsItsThread)
 {
-    const ULONGLONG before = GetTickCount64();
+    // The worker runs on the thread pool, whose thread outlives it.
     {
         CAppWindowCenterer centerer;
         ASSERT_EQ(0, centerer.Start());
+        EXPECT_EQ(1, Rerezud::CWorkerThread::Unfinished());
         EXPECT_TRUE(RequestEventExists());
     }
-    EXPECT_LT(GetTickCount64() - before, 5000u);
+    EXPECT_EQ(0, Rerezud::CWorkerThread::Unfinished());
     EXPECT_FALSE(RequestEventExists());
 }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <thread>
@@ -119,4 +120,80 @@ TEST_F(StoreConcurrencyTest, AnotherProcessReadingSeesTheOldOrTheNewFileWhole)
     EXPECT_EQ(0, failed);
     std::string expectedEnd = "L0:speaker\r\nL1:headphone\r\nL2:null\r\nK:speaker\r\n";
     EXPECT_EQ(expectedEnd, RzTest::ReadBytes(Path(L"render.txt")));
+}
+
+namespace {
+
+// Starts a program of the test's folder with the given arguments.
+Common::UniqueHandle StartBeside(const wchar_t* program, const std::wstring& arguments)
+{
+    return RzTest::StartProcess(L"\"" + RzTest::ProgramFolder() + program + L"\" " + arguments);
+}
+
+DWORD WaitForExit(const Common::UniqueHandle& process)
+{
+    DWORD code = 259;
+    if (WaitForSingleObject(process.Get(), 120000) != WAIT_OBJECT_0)
+        TerminateProcess(process.Get(), 253);
+    GetExitCodeProcess(process.Get(), &code);
+    return code;
+}
+
+} // namespace
+
+// Two processes adding and updating lines of one list while a third reads it. Updates
+// may be lost between processes; the list is never emptied or torn, and no copy is left.
+TEST_F(StoreConcurrencyTest, TwoWritingProcessesKeepTheListWhole)
+{
+    constexpr int kCount = 200;
+    store.AddLine(L"BASE:speaker", L"render.txt");
+    const std::wstring name = L"Local\\RzListWriters-" + std::to_wstring(GetCurrentProcessId());
+    Common::UniqueHandle stop(CreateEventW(nullptr, TRUE, FALSE, name.c_str()));
+    Common::UniqueHandle ready(CreateEventW(nullptr, TRUE, FALSE, (name + L"-ready").c_str()));
+    Common::UniqueHandle start(CreateEventW(nullptr, TRUE, FALSE, (name + L"-start").c_str()));
+    ASSERT_TRUE(stop && ready && start);
+    Common::UniqueHandle reader = StartBeside(L"listreader.exe", L"\"" + Path(L"render.txt") + L"\" " + name + L" *");
+    ASSERT_TRUE(reader) << GetLastError();
+    if (WaitForSingleObject(ready.Get(), 30000) != WAIT_OBJECT_0) {
+        TerminateProcess(reader.Get(), 1);
+        FAIL() << "the reader never read the file";
+    }
+    Common::UniqueHandle writers[2];
+    for (int w = 0; w < 2; ++w) {
+        writers[w] = StartBeside(L"listwriter.exe", L"\"" + guard.Folder() + L"\\\" " + std::to_wstring(w + 1) + L" " +
+                                                        std::to_wstring(kCount) + L" " + name + L"-start");
+        ASSERT_TRUE(writers[w]) << GetLastError();
+    }
+    SetEvent(start.Get());
+    DWORD failedUpdates = 0;
+    for (const auto& writer : writers)
+        failedUpdates += WaitForExit(writer);
+    SetEvent(stop.Get());
+    EXPECT_EQ(0u, WaitForExit(reader)) << "reads of no whole list";
+    EXPECT_EQ(0u, failedUpdates);
+    EXPECT_FALSE(RzTest::Exists(Path(L"render.txt_copy.txt")));
+
+    const auto bytes = RzTest::ReadBytes(Path(L"render.txt"));
+    ASSERT_TRUE(bytes);
+    std::map<std::string, int> valid{{"BASE:speaker", 0}};
+    for (int w = 1; w <= 2; ++w) {
+        for (int i = 0; i < kCount; ++i) {
+            const std::string key = "W" + std::to_string(w) + "K" + std::to_string(i);
+            valid[key + ":speaker"] = 0;
+            valid[key + ":null"] = 0;
+        }
+    }
+    int updated = 0;
+    int notUpdated = 0;
+    for (const auto& [line, count] : CountLines(*bytes)) {
+        EXPECT_EQ(1, count) << line;
+        EXPECT_EQ(1u, valid.count(line)) << line;
+        updated += line.size() > 5 && line.compare(line.size() - 5, 5, ":null") == 0 ? 1 : 0;
+        notUpdated += line.size() > 8 && line.compare(line.size() - 8, 8, ":speaker") == 0 && line[0] == 'W' ? 1 : 0;
+    }
+    const int lost = 2 * kCount - updated - notUpdated;
+    std::printf("of %d lines: %d updated, %d added but not updated, %d lost; %lu updates answered false\n",
+                2 * kCount, updated, notUpdated, lost, failedUpdates);
+    RecordProperty("linesLost", lost);
+    RecordProperty("updatesLost", notUpdated);
 }

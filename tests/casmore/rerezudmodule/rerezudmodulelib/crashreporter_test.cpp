@@ -1,5 +1,6 @@
 #include "casmore/rerezudmodule/rerezudmodulelib/source/crashreporter.h"
 
+#include "productinfo/libraryloader.h"
 #include "tests/fakes/sharedmemory/fakesharedmemory.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/programfolder.h"
@@ -95,6 +96,40 @@ TEST_F(CrashReporterTest, BreadcrumbReachesTheSiblingBesideTheLibraryAsSent)
     EXPECT_EQ(0u, messages[0].flags);
     EXPECT_EQ("", messages[1].data);
     EXPECT_EQ(1, m_fake.Control().createCalls);
+}
+
+// A system without the newer search flags refuses them as an invalid parameter; both
+// siblings still load, by the older search from their own folder: the client is made, on
+// the channel that the product names.
+namespace {
+
+std::vector<std::wstring> g_refusedLoads;
+
+HMODULE WINAPI RefuseSearchFlags(const wchar_t* path, HANDLE file, DWORD flags)
+{
+    if ((flags & (LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32)) != 0) {
+        g_refusedLoads.push_back(path);
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    return LoadLibraryExW(path, file, flags);
+}
+
+} // namespace
+
+TEST_F(CrashReporterTest, SiblingsLoadWhereTheSearchFlagsAreRefused)
+{
+    const Torvane::LoadLibraryExFunction previous = Torvane::SetLoadLibraryExFunction(&RefuseSearchFlags);
+    Rerezud::CCrashReporter reporter;
+    reporter.SendBreadcrumb("crumb");
+    Torvane::SetLoadLibraryExFunction(previous);
+
+    EXPECT_EQ((std::vector<std::wstring>{RzTest::ProgramFolder() + L"ProductInfo.dll", FakeBesideProgram()}),
+              g_refusedLoads);
+    const auto messages = m_fake.Messages();
+    ASSERT_EQ(1u, messages.size());
+    EXPECT_EQ("crumb", messages[0].data);
+    EXPECT_EQ("TestChannel", messages[0].channel);
 }
 
 // Each breadcrumb without a client makes one attempt, until three attempts were made.

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -124,17 +125,43 @@ TEST_F(EndpointType, UnknownTypeTextInstallsButWritesNoTypeAndNoFlag)
     EXPECT_EQ(Value(), Device(kRender, Rerezud::EndpointConfiguredKey));
 }
 
-TEST_F(EndpointType, FailedInstallationMarksNothing)
+// A failed installation still gets the type and the flag. One that failed after its
+// values were on the endpoint (the show refused) stands, and is left alone from then on;
+// one that left a value off the endpoint is tried again.
+TEST_F(EndpointType, FailedInstallationStillGetsItsTypeAndFlag)
 {
-    audio.Fail(Op::PolicySetPropertyValue, E_ACCESSDENIED, {.key = PKEY_FX_StreamEffectClsid});
-    EXPECT_TRUE(Rerezud::ApplyEndpointType(kRender, eRender, L"speaker", true));
-    audio.Fail(Op::PolicySetPropertyValue, E_ACCESSDENIED, {.key = PKEY_FX_StreamEffectClsid});
-    EXPECT_TRUE(Rerezud::ApplyEndpointType(kCapture, eCapture, L"microphone", true));
-    for (const wchar_t* id : {kRender, kCapture}) {
-        EXPECT_EQ(Value(), Fx(id, DeviceTypePropertyKey));
-        EXPECT_EQ(Value(), Device(id, Rerezud::EndpointConfiguredKey));
+    struct Case {
+        const char* name;
+        std::function<void()> fault;
+        bool installed;
+    };
+    const Case cases[] = {
+        {"refused show",
+         [&] {
+             audio.Fail(Op::PolicySetEndpointVisibility, S_OK, {}, 1);
+             audio.FailOnce(Op::PolicySetEndpointVisibility, E_ACCESSDENIED);
+         },
+         true},
+        {"refused stream effect",
+         [&] { audio.FailOnce(Op::PolicySetPropertyValue, E_ACCESSDENIED, {.key = PKEY_FX_StreamEffectClsid}); },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Add(kRender, eRender, L"0001", 1);
+        Add(kCapture, eCapture, L"0002", 4);
+        for (const wchar_t* id : {kRender, kCapture}) {
+            const bool render = id == kRender;
+            c.fault();
+            log.Clear();
+            EXPECT_TRUE(Rerezud::ApplyEndpointType(id, render ? eRender : eCapture, L"speaker", true));
+            audio.ClearFaults();
+            EXPECT_EQ(1u, log.TextsContaining(L"ApoInjection::CApoInjector::Install").size());
+            EXPECT_EQ(render ? Value::UInt(1) : Value(), Fx(id, DeviceTypePropertyKey));
+            EXPECT_EQ(Value::UInt(1), Device(id, Rerezud::EndpointConfiguredKey));
+            EXPECT_EQ(!c.installed, Rerezud::ApplyEndpointType(id, render ? eRender : eCapture, L"speaker", true));
+        }
     }
-    EXPECT_TRUE(audio.IsVisible(kRender));
 }
 
 TEST_F(EndpointType, EndpointThatCannotBeOpenedAfterwardsKeepsItsApoWithoutTypeOrFlag)

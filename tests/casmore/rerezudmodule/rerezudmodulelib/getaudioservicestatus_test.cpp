@@ -2,10 +2,12 @@
 #include "common/errorcodes.h"
 #include "common/uniqueresource.h"
 #include "tests/fakes/audioservice/servicecontrol.h"
+#include "tests/support/importoverride.h"
 #include "tests/support/logcapture.h"
 
 #include <gmock/gmock.h>
 
+#include <optional>
 #include <string>
 
 using Rerezud::CDaemonModule;
@@ -34,16 +36,49 @@ protected:
     RzTest::AudioServiceControl m_control;
 };
 
+// Stands in for QueryServiceStatusEx: refused.
+BOOL WINAPI RefuseStatusQuery(SC_HANDLE, SC_STATUS_TYPE, LPBYTE, DWORD, LPDWORD)
+{
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+}
+
 } // namespace
 
-TEST_F(GetAudioServiceStatus, MissingServiceIsReportedAs5)
+TEST_F(GetAudioServiceStatus, FailuresAreReportedAndLeaveTheStateAlone)
 {
-    RzTest::LogCapture log;
-    DWORD state = 77;
-    EXPECT_EQ(5, CDaemonModule::GetAudioServiceStatus(state, NewManagerHandle()));
-    EXPECT_EQ(77u, state);
-    EXPECT_EQ(5, CDaemonModule::GetAudioServiceStatus(state, nullptr));
-    EXPECT_THAT(log.Texts(), ElementsAre(Report(5), Report(5)));
+    // The call opens the service itself, with the right to query its status, so no handle
+    // the test could give makes the query fail: its import is made to refuse instead.
+    struct Case {
+        const char* what;
+        bool installed;
+        bool noManager;
+        bool queryRefused;
+        int code;
+    };
+    const Case cases[] = {
+        {"no service", false, false, false, 5},
+        {"no manager handle", true, true, false, 5},
+        {"the status query fails", true, false, true, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.installed)
+            Install();
+        std::optional<RzTest::ImportOverride> refusal;
+        if (c.queryRefused) {
+            refusal.emplace("advapi32.dll", "QueryServiceStatusEx", reinterpret_cast<void*>(&RefuseStatusQuery));
+            ASSERT_TRUE(refusal->Applied());
+        }
+        RzTest::LogCapture log;
+        const SC_HANDLE manager = c.noManager ? nullptr : NewManagerHandle();
+        DWORD state = 77;
+        EXPECT_EQ(c.code, CDaemonModule::GetAudioServiceStatus(state, manager));
+        refusal.reset();
+        EXPECT_EQ(77u, state);
+        EXPECT_THAT(log.Texts(), ElementsAre(Report(c.code)));
+        m_control.Remove();
+    }
 }
 
 TEST_F(GetAudioServiceStatus, StoppedAndRunningStates)
@@ -67,14 +102,23 @@ TEST_F(GetAudioServiceStatus, StoppedAndRunningStates)
 TEST_F(GetAudioServiceStatus, ClosesTheManagerHandleItWasGiven)
 {
     Install();
-    for (bool present : {true, false}) {
-        if (!present)
+    const struct {
+        const char* what;
+        bool queryRefused;
+        bool present;
+    } cases[] = {{"service present", false, true}, {"status query fails", true, true}, {"no service", false, false}};
+    for (const auto& c : cases) {
+        std::optional<RzTest::ImportOverride> refusal;
+        if (c.queryRefused)
+            refusal.emplace("advapi32.dll", "QueryServiceStatusEx", reinterpret_cast<void*>(&RefuseStatusQuery));
+        if (!c.present)
             TearDown();
         SC_HANDLE manager = NewManagerHandle();
         DWORD state = 0;
         CDaemonModule::GetAudioServiceStatus(state, manager);
+        refusal.reset();
         SetLastError(0);
-        EXPECT_FALSE(CloseServiceHandle(manager)) << "service present: " << present;
-        EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_HANDLE), GetLastError());
+        EXPECT_FALSE(CloseServiceHandle(manager)) << c.what;
+        EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_HANDLE), GetLastError()) << c.what;
     }
 }

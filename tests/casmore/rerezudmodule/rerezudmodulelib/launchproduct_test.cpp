@@ -137,6 +137,7 @@ TEST_F(LaunchProductTest, IdsThatWouldChangeTheLaunchAreRefused)
         L"ProductId=Torvane Quellan\n",
         L"ProductId=ab\n",
         L"ProductId=.Torvane.Quellan\n",
+        L"ProductId=Torvane.Quellan.\n",
         L"ProductId=A123456789B123456789C123456789D123456789E123456789F\n",  // 51 characters
     };
     for (const wchar_t* productId : productIds) {
@@ -150,13 +151,21 @@ TEST_F(LaunchProductTest, IdsThatWouldChangeTheLaunchAreRefused)
 
 TEST_F(LaunchProductTest, DottedAndHyphenatedIdsPassUnchanged)
 {
-    RzTest::WriteProductInfoText(L"ProductId=A-1.b\n");
     const std::wstring id = L"{0.0.1.00000000}.{DEADBEEF-0000-4000-8000-0123456789AB}";
-    EXPECT_EQ(0, CDaemonModule::LaunchProduct(eCapture, true, id));
-    const auto activations = activation.Activations();
-    ASSERT_EQ(1u, activations.size());
-    EXPECT_EQ(L"A-1.b_r8kd41fz37hwp!App", activations[0].appUserModelId);
-    EXPECT_EQ(L"/device_popup /capture /supported_device " + id, activations[0].arguments);
+    const std::wstring productIds[] = {
+        L"A-1.b",
+        L"a.b",                                                 // 3 characters
+        L"A123456789B123456789C123456789D123456789E123456789",  // 50 characters
+    };
+    size_t launched = 0;
+    for (const std::wstring& productId : productIds) {
+        RzTest::WriteProductInfoText(L"ProductId=" + productId + L"\n");
+        EXPECT_EQ(0, CDaemonModule::LaunchProduct(eCapture, true, id)) << productId;
+        const auto activations = activation.Activations();
+        ASSERT_EQ(++launched, activations.size()) << productId;
+        EXPECT_EQ(productId + L"_r8kd41fz37hwp!App", activations.back().appUserModelId);
+        EXPECT_EQ(L"/device_popup /capture /supported_device " + id, activations.back().arguments);
+    }
 }
 
 // A thread of the multithreaded apartment: the single-threaded initialisation fails, the

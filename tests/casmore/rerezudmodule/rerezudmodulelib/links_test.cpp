@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <iterator>
+#include <optional>
 #include <string>
+#include <vector>
 
 // The links come from a set-up step on the Linux side (plant-links.sh): Windows code
 // cannot make them under Wine.
@@ -20,7 +23,8 @@ bool Planted()
 {
     const DWORD link = GetFileAttributesW((kRoot + L"folderlink").c_str());
     return link != INVALID_FILE_ATTRIBUTES && (link & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
-           RzTest::Exists(kRoot + L"hard\\render.txt") && RzTest::Exists(kRoot + L"hardcopy\\render.txt_copy.txt");
+           RzTest::Exists(kRoot + L"hard\\render.txt") && RzTest::Exists(kRoot + L"hardcopy\\render.txt_copy.txt") &&
+           RzTest::Exists(kRoot + L"filelink\\render.txt") && RzTest::Exists(kRoot + L"copylink\\render.txt_copy.txt");
 }
 
 class LinkTest : public testing::Test {
@@ -93,16 +97,68 @@ TEST_F(LinkTest, HardLinkedListFileIsNotWritten)
     EXPECT_EQ(0u, texts[1].find(L"Error 8 in function CTextFileStore::UpdateLine: " + folder + L"render.txt is a"));
 }
 
-TEST_F(LinkTest, HardLinkedCopyNameIsNotWritten)
+// Under Wine a symbolic link to a file looks like a plain file; its handle names the file
+// it leads to.
+TEST_F(LinkTest, FileLinkIsNeitherReadNorWritten)
 {
-    const std::wstring folder = kRoot + L"hardcopy\\";
+    const std::wstring folder = kRoot + L"filelink\\";
     CTextFileStore store(folder);
     RzTest::LogCapture log;
+    store.AddLine(L"ABC:speaker", L"render.txt");
     EXPECT_FALSE(store.UpdateLine(L"ABC:null", L"render.txt"));
-    EXPECT_EQ(kVictim, RzTest::ReadBytes(Outside(L"victim2.txt")));
-    EXPECT_EQ("XYZ:speaker\r\n", RzTest::ReadBytes(folder + L"render.txt"));
-    ASSERT_EQ(1u, log.Texts().size());
-    EXPECT_EQ(L"Error 8 in function CTextFileStore::UpdateLine: " + folder +
-                  L"render.txt_copy.txt is a link; refused to write through it",
-              log.Texts()[0]);
+    EXPECT_FALSE(store.Contains(L"VICTIM", L"render.txt"));
+    EXPECT_EQ(L"", store.GetValue(L"render.txt", L"VICTIM"));
+    EXPECT_TRUE(CTextFileStore::IsKeyAbsent(L"VICTIM", folder + L"render.txt"));
+    EXPECT_EQ(kVictim, RzTest::ReadBytes(Outside(L"victim3.txt")));
+    EXPECT_FALSE(RzTest::Exists(folder + L"render.txt_copy.txt"));
+    const std::wstring path = folder + L"render.txt";
+    const std::wstring expected[] = {
+        L"Error 8 in function CTextFileStore::AddLine: " + path + L" is a link; refused to write through it",
+        L"Error 8 in function CTextFileStore::UpdateLine: " + path + L" is a link; refused to write through it",
+        L"Error 8 in function CTextFileStore::Contains: " + path + L" is a link; refused to read through it",
+        L"Error 8 in function CTextFileStore::GetValue: " + path + L" is a link; refused to read through it",
+        L"Error 8 in function CTextFileStore::IsKeyAbsent: " + path + L" is a link; refused to read through it",
+    };
+    EXPECT_EQ(std::vector<std::wstring>(std::begin(expected), std::end(expected)), log.Texts());
+}
+
+TEST_F(LinkTest, DanglingLinkIsNotCreatedThrough)
+{
+    const std::wstring folder = kRoot + L"dangling\\";
+    CTextFileStore store(folder);
+    RzTest::LogCapture log;
+    store.AddLine(L"ABC:speaker", L"render.txt");
+    EXPECT_FALSE(store.UpdateLine(L"ABC:null", L"render.txt"));
+    EXPECT_FALSE(store.Contains(L"ABC", L"render.txt"));
+    EXPECT_FALSE(RzTest::Exists(Outside(L"none.txt")));
+    EXPECT_FALSE(RzTest::Exists(folder + L"render.txt_copy.txt"));
+    const std::wstring refused = L": " + folder + L"render.txt is a link; refused to write through it";
+    const std::wstring expected[] = {L"Error 8 in function CTextFileStore::AddLine" + refused,
+                                     L"Error 8 in function CTextFileStore::UpdateLine" + refused};
+    EXPECT_EQ(std::vector<std::wstring>(std::begin(expected), std::end(expected)), log.Texts());
+}
+
+TEST_F(LinkTest, LinkedCopyNameIsNotWritten)
+{
+    const struct {
+        const wchar_t* folder;
+        const wchar_t* target;
+        std::optional<std::string> targetBytes;
+    } cases[] = {
+        {L"hardcopy\\", L"victim2.txt", kVictim},
+        {L"copylink\\", L"victim4.txt", kVictim},
+        {L"copydangling\\", L"none2.txt", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const std::wstring folder = kRoot + c.folder;
+        CTextFileStore store(folder, RzTest::ShortRetry());
+        RzTest::LogCapture log;
+        EXPECT_FALSE(store.UpdateLine(L"ABC:null", L"render.txt"));
+        EXPECT_EQ(c.targetBytes, RzTest::ReadBytes(Outside(c.target))) << testing::PrintToString(folder);
+        EXPECT_EQ("XYZ:speaker\r\n", RzTest::ReadBytes(folder + L"render.txt")) << testing::PrintToString(folder);
+        ASSERT_EQ(1u, log.Texts().size());
+        EXPECT_EQ(L"Error 8 in function CTextFileStore::UpdateLine: " + folder +
+                      L"render.txt_copy.txt is a link; refused to write through it",
+                  log.Texts()[0]);
+    }
 }

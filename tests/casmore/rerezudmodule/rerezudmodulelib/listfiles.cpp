@@ -65,4 +65,15 @@ DataFolderGuard::~DataFolderGuard()
         std::filesystem::rename(m_saved, Trimmed(m_folder), ec);
 }
 
+ListRetry ShortRetry(ListRetry::SleepFunction pause)
+{
+    ListRetry retry;
+    retry.copyAttempts = 3;
+    retry.copyPauseMs = 1;
+    retry.moveAttempts = 3;
+    retry.movePauseMs = 10;
+    retry.sleep = std::move(pause);
+    return retry;
+}
+
 } // namespace RzTest

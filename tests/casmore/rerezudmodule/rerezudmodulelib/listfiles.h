@@ -1,5 +1,7 @@
 #pragma once
 
+#include "casmore/rerezudmodule/rerezudmodulelib/source/listretry.h"
+
 #include <optional>
 #include <string>
 
@@ -9,6 +11,10 @@ namespace RzTest {
 std::optional<std::string> ReadBytes(const std::wstring& path);
 void WriteBytes(const std::wstring& path, const std::string& bytes);
 bool Exists(const std::wstring& path);
+
+// Waits of a store's writes in a test: three attempts for the copy and for the move, the
+// pauses (1 and 10 ms, as the store's own) given to pause in place of a sleep.
+ListRetry ShortRetry(ListRetry::SleepFunction pause = [](uint32_t) {});
 
 // Gives the test C:\ProgramData\Quellan\ to itself: what was there is moved aside for the
 // test's lifetime and put back afterwards, also after a run that died half-way.

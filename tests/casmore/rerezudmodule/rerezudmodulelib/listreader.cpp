@@ -1,9 +1,10 @@
 // Reads a list file over and over until told to stop, as another program of the product
 // would, and checks that every read sees one whole version of it.
 // Usage: listreader PATH EVENT-NAME VERSION...   Sets EVENT-NAME-ready after its first read
-// and stops when EVENT-NAME is set. Exit code: number of bad reads
-// (a missing file, or content equal to none of the versions), 252 when it read nothing;
-// prints "reads N bad M".
+// and stops when EVENT-NAME is set. The one version "*" stands for any list: content that
+// is not empty and ends with a line end. Exit code: number of bad reads (a file that
+// cannot be opened, or content equal to none of the versions), 252 when it read nothing;
+// prints "reads N bad M empty E unopened U".
 #include <windows.h>
 
 #include <cstdio>
@@ -29,14 +30,18 @@ int wmain(int argc, wchar_t** argv)
         }
         versions.push_back(bytes);
     }
+    const bool anyList = versions.size() == 1 && versions[0] == "*";
     int reads = 0;
     int bad = 0;
+    int empty = 0;
+    int unopened = 0;
     while (WaitForSingleObject(stop, 0) == WAIT_TIMEOUT) {
         HANDLE file = CreateFileW(argv[1], GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                   nullptr, OPEN_EXISTING, 0, nullptr);
         if (file == INVALID_HANDLE_VALUE) {
             std::fprintf(stderr, "open failed: %lu\n", GetLastError());
             ++bad;
+            ++unopened;
             continue;
         }
         std::string bytes;
@@ -47,7 +52,8 @@ int wmain(int argc, wchar_t** argv)
         CloseHandle(file);
         if (++reads == 1)
             SetEvent(ready);
-        bool whole = false;
+        empty += bytes.empty() ? 1 : 0;
+        bool whole = anyList && bytes.size() >= 2 && bytes.compare(bytes.size() - 2, 2, "\r\n") == 0;
         for (const auto& v : versions)
             whole = whole || v == bytes;
         if (!whole) {
@@ -55,6 +61,6 @@ int wmain(int argc, wchar_t** argv)
             ++bad;
         }
     }
-    std::printf("reads %d bad %d\n", reads, bad);
+    std::printf("reads %d bad %d empty %d unopened %d\n", reads, bad, empty, unopened);
     return reads == 0 ? 252 : bad;
 }

@@ -1,5 +1,7 @@
 #include "tests/casmore/rerezudmodule/rerezudmodulelib/testwindows.h"
 
+#include "tests/support/waits.h"
+
 namespace RzTest {
 
 namespace {
@@ -26,17 +28,6 @@ void RegisterClassOnce(const wchar_t* name)
     windowClass.hInstance = GetModuleHandleW(nullptr);
     windowClass.lpszClassName = name;
     RegisterClassW(&windowClass);  // a second registration fails harmlessly
-}
-
-bool Poll(DWORD timeoutMs, auto done)
-{
-    const ULONGLONG end = GetTickCount64() + timeoutMs;
-    while (!done()) {
-        if (GetTickCount64() > end)
-            return false;
-        Sleep(5);
-    }
-    return true;
 }
 
 } // namespace
@@ -113,12 +104,12 @@ int TestWindows::TotalMoves() const
 
 bool TestWindows::WaitForMoves(size_t i, int count, DWORD timeoutMs) const
 {
-    return Poll(timeoutMs, [&] { return m_moves[i] >= count; });
+    return Eventually([&] { return m_moves[i] >= count; }, timeoutMs);
 }
 
 bool TestWindows::WaitForTotalMoves(int count, DWORD timeoutMs) const
 {
-    return Poll(timeoutMs, [&] { return TotalMoves() >= count; });
+    return Eventually([&] { return TotalMoves() >= count; }, timeoutMs);
 }
 
 void TestWindows::RunOnThread(UINT message, LPARAM lParam) const

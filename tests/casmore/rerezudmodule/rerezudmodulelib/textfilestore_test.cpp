@@ -1,6 +1,7 @@
 #include "casmore/rerezudmodule/rerezudmodulelib/source/datafolder.h"
 #include "casmore/rerezudmodule/rerezudmodulelib/source/textfilestore.h"
 
+#include "common/uniqueresource.h"
 #include "tests/casmore/rerezudmodule/rerezudmodulelib/listfiles.h"
 #include "tests/support/logcapture.h"
 
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 using RzTest::Exists;
 using RzTest::ReadBytes;
@@ -36,6 +38,24 @@ protected:
             Put(*bytes);
     }
 
+    // Another writer's copy of render.txt, held open and written as that writer's.
+    Common::UniqueFileHandle OtherWritersCopy(const std::string& bytes) const
+    {
+        Common::UniqueFileHandle copy(CreateFileW(Path(L"render.txt_copy.txt").c_str(), GENERIC_READ | GENERIC_WRITE,
+                                                  kShareAll, nullptr, CREATE_NEW, 0, nullptr));
+        DWORD written = 0;
+        if (copy && !WriteFile(copy.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr))
+            copy.Reset();
+        return copy;
+    }
+    // A reader's handle, which keeps the platform from replacing the file.
+    static Common::UniqueFileHandle HoldOpen(const std::wstring& path)
+    {
+        return Common::UniqueFileHandle(
+            CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr));
+    }
+
+    static constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
     RzTest::DataFolderGuard guard;
     CTextFileStore store;
 };
@@ -67,9 +87,10 @@ TEST_F(StoreTest, AddLineAppendsOnlyKeysNotYetStored)
         {"VID_0D8C&PID_0014&MI_00:speaker\r\n", L"VID_0D8C&PID_0014:headphone",
          "VID_0D8C&PID_0014&MI_00:speaker\r\nVID_0D8C&PID_0014:headphone\r\n"},
         {"XAB:speaker\r\n", L"AB:null", "XAB:speaker\r\nAB:null\r\n"},
-        // Writes match the key ParseEndpointLine gives: "A:B" here.
-        {"A:speaker\r\n", L"A:B:speaker", "A:speaker\r\nA:B:speaker\r\n"},
-        {"A:B:speaker\r\n", L"A:B:null", "A:B:speaker\r\n"},
+        // The key runs to the first colon, as lookups read it: "A" and "GOOD" here.
+        {"A:speaker\r\n", L"A:B:speaker", "A:speaker\r\n"},
+        {"A:B:speaker\r\n", L"A:null", "A:B:speaker\r\n"},
+        {"GOOD:spe:aker\r\n", L"GOOD:x", "GOOD:spe:aker\r\n"},
         {kMissing, L"ABC:speaker x", "ABC:speaker x\r\n"},
         {"", L"ABC:null", "ABC:null\r\n"},
         // An unended last line is ended before the new one is appended.
@@ -124,9 +145,9 @@ TEST_F(StoreTest, LookupsMatchTheTextBeforeTheFirstColon)
         {L"AB", false, L""},
         {L"abc", false, L""},
         {L"LF", true, L"null"},
-        // A line without a colon is read with the next one as one key part.
+        // A line without a colon has no key; the next one is read on its own.
         {L"nocolon", false, L""},
-        {L"HIDDEN", false, L""},
+        {L"HIDDEN", true, L"speaker"},
         {L"A", true, L"B:speaker"},
         {L"A:B", false, L""},
         {L"\u00E9", true, L"microphone"},
@@ -186,7 +207,34 @@ TEST_F(StoreTest, UpdateLineReplacesTheLinesOfTheExactKeyOrAppends)
     }
 }
 
-TEST_F(StoreTest, UpdateLineReusesACopyLeftBehind)
+// One key rule for every operation: after UpdateLine the key has one line, GetValue
+// answers the value just written and AddLine adds no second line.
+TEST_F(StoreTest, WritesAndLookupsTakeTheSameKey)
+{
+    const struct {
+        std::optional<std::string> before;
+        const wchar_t* key;
+        std::string after;
+    } cases[] = {
+        {"GOOD:spe:aker\r\n", L"GOOD", "GOOD:null\r\n"},
+        {"A:B:speaker\r\nX:y\r\n", L"A", "A:null\r\nX:y\r\n"},
+        {"ABC:", L"ABC", "ABC:null\r\n"},
+        {"nocolon", L"HIDDEN", "nocolon\r\nHIDDEN:null\r\n"},
+        {"nocolon\r\nHIDDEN:speaker\r\n", L"HIDDEN", "nocolon\r\nHIDDEN:null\r\n"},
+    };
+    for (const auto& c : cases) {
+        Start(c.before);
+        const std::wstring key = c.key;
+        EXPECT_TRUE(store.UpdateLine(key + L":null", L"render.txt")) << testing::PrintToString(key);
+        store.AddLine(key + L":speaker", L"render.txt");
+        EXPECT_EQ(c.after, Render()) << testing::PrintToString(key);
+        EXPECT_TRUE(store.Contains(key, L"render.txt")) << testing::PrintToString(key);
+        EXPECT_EQ(L"null", store.GetValue(L"render.txt", key)) << testing::PrintToString(key);
+        EXPECT_FALSE(CTextFileStore::IsKeyAbsent(key, Path(L"render.txt"))) << testing::PrintToString(key);
+    }
+}
+
+TEST_F(StoreTest, UpdateLineReplacesACopyLeftBehind)
 {
     Put("XYZ:speaker\r\n");
     WriteBytes(Path(L"render.txt_copy.txt"), std::string(5000, 'j'));
@@ -195,19 +243,58 @@ TEST_F(StoreTest, UpdateLineReusesACopyLeftBehind)
     EXPECT_FALSE(Exists(Path(L"render.txt_copy.txt")));
 }
 
+// Another process's update under way: its copy must not be truncated, written, moved or
+// removed, however it was opened. It is waited for and, held on, the update fails.
+TEST_F(StoreTest, CopyHeldByAnotherWriterIsLeftToIt)
+{
+    Put("XYZ:speaker\r\n");
+    const Common::UniqueFileHandle other = OtherWritersCopy("OTHER:null\r\n");
+    ASSERT_TRUE(other);
+    std::vector<uint32_t> pauses;
+    CTextFileStore waiting(guard.Folder(), RzTest::ShortRetry([&](uint32_t ms) { pauses.push_back(ms); }));
+    RzTest::LogCapture log;
+    EXPECT_FALSE(waiting.UpdateLine(L"ABC:null", L"render.txt"));
+    EXPECT_EQ((std::vector<uint32_t>{1, 1}), pauses);
+    EXPECT_EQ("XYZ:speaker\r\n", Render());
+    EXPECT_EQ("OTHER:null\r\n", ReadBytes(Path(L"render.txt_copy.txt")));
+    ASSERT_EQ(1u, log.Texts().size());
+    EXPECT_NE(std::wstring::npos, log.Texts()[0].find(L"CreateFileW raised error 32")) << log.Texts()[0];
+}
+
+// The other writer moves its copy over the list while this one waits: this update is made
+// on the other's list, and neither is lost.
+TEST_F(StoreTest, CopyReleasedDuringTheWaitIsTaken)
+{
+    Put("XYZ:speaker\r\n");
+    Common::UniqueFileHandle other = OtherWritersCopy("XYZ:speaker\r\nOTHER:null\r\n");
+    ASSERT_TRUE(other);
+    CTextFileStore waiting(guard.Folder(), RzTest::ShortRetry([&](uint32_t) {
+        if (!other)
+            return;
+        EXPECT_TRUE(MoveFileExW(Path(L"render.txt_copy.txt").c_str(), Path(L"render.txt").c_str(),
+                                MOVEFILE_REPLACE_EXISTING));
+        other.Reset();
+    }));
+    RzTest::LogCapture log;
+    EXPECT_TRUE(waiting.UpdateLine(L"ABC:null", L"render.txt"));
+    EXPECT_FALSE(other) << "the copy was not waited for";
+    EXPECT_EQ("XYZ:speaker\r\nOTHER:null\r\nABC:null\r\n", Render());
+    EXPECT_FALSE(Exists(Path(L"render.txt_copy.txt")));
+    EXPECT_TRUE(log.Texts().empty());
+}
+
 TEST_F(StoreTest, FailedMoveKeepsTheOldFileAndLeavesNoCopy)
 {
     Put("XYZ:speaker\r\n");
     // An open handle keeps the platform from replacing the file.
-    HANDLE held = CreateFileW(Path(L"render.txt").c_str(), GENERIC_READ,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
-                              nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+    const Common::UniqueFileHandle held = HoldOpen(Path(L"render.txt"));
+    ASSERT_TRUE(held);
+    std::vector<uint32_t> pauses;
+    CTextFileStore waiting(guard.Folder(), RzTest::ShortRetry([&](uint32_t ms) { pauses.push_back(ms); }));
     RzTest::LogCapture log;
-    const bool answer = store.UpdateLine(L"ABC:null", L"render.txt");
-    CloseHandle(held);
-    if (answer)
+    if (waiting.UpdateLine(L"ABC:null", L"render.txt"))
         GTEST_SKIP() << "this platform replaces a file that another handle holds open";
+    EXPECT_EQ((std::vector<uint32_t>{10, 10}), pauses);
     EXPECT_EQ("XYZ:speaker\r\n", Render());
     EXPECT_FALSE(Exists(Path(L"render.txt_copy.txt")));
     ASSERT_EQ(1u, log.Texts().size());
@@ -215,12 +302,27 @@ TEST_F(StoreTest, FailedMoveKeepsTheOldFileAndLeavesNoCopy)
                                       L"SetFileInformationByHandle(FileRenameInfo) raised error 5"));
 }
 
+TEST_F(StoreTest, MoveRefusedForAMomentIsRetried)
+{
+    Put("XYZ:speaker\r\n");
+    Common::UniqueFileHandle held = HoldOpen(Path(L"render.txt"));
+    ASSERT_TRUE(held);
+    CTextFileStore waiting(guard.Folder(), RzTest::ShortRetry([&](uint32_t) { held.Reset(); }));
+    RzTest::LogCapture log;
+    EXPECT_TRUE(waiting.UpdateLine(L"ABC:null", L"render.txt"));
+    held.Reset();
+    EXPECT_EQ("XYZ:speaker\r\nABC:null\r\n", Render());
+    EXPECT_FALSE(Exists(Path(L"render.txt_copy.txt")));
+    EXPECT_TRUE(log.Texts().empty());
+}
+
 TEST_F(StoreTest, CopyNameTakenByAFolderFailsWithoutTouchingTheFile)
 {
     Put("XYZ:speaker\r\n");
     std::filesystem::create_directory(Path(L"render.txt_copy.txt"));
+    CTextFileStore waiting(guard.Folder(), RzTest::ShortRetry());
     RzTest::LogCapture log;
-    EXPECT_FALSE(store.UpdateLine(L"ABC:null", L"render.txt"));
+    EXPECT_FALSE(waiting.UpdateLine(L"ABC:null", L"render.txt"));
     EXPECT_EQ("XYZ:speaker\r\n", Render());
     EXPECT_EQ(1u, log.Texts().size());
 }
@@ -249,7 +351,7 @@ TEST_F(StoreTest, IsKeyAbsentComparesWholeKeys)
     const struct {
         const wchar_t* key;
         bool absent;
-    } cases[] = {{L"ABC", false}, {L"AB", true}, {L"BC", true}, {L"A:B", false}, {L"A", true}, {L"noform", true}};
+    } cases[] = {{L"ABC", false}, {L"AB", true}, {L"BC", true}, {L"A:B", true}, {L"A", false}, {L"noform", true}};
     for (const auto& c : cases)
         EXPECT_EQ(c.absent, CTextFileStore::IsKeyAbsent(c.key, Path(L"render.txt"))) << testing::PrintToString(
                                                                                            std::wstring(c.key));

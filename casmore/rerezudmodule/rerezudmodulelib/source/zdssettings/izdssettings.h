@@ -2,6 +2,8 @@
 
 #include "casmore/rerezudmodule/rerezudmodulelib/source/zdssettings/event.h"
 
+#include <windows.h>
+
 #include <guiddef.h>
 
 #include <cstdint>
@@ -35,6 +37,10 @@ public:
     // running on other threads to end, so it must not be called while holding a lock
     // that a handler takes; once it returns, no handler is called by the client.
     virtual void Close() = 0;
+    // Ends the calls of handlers as Close does, without unsubscribing, for an owner that
+    // cannot wait for good (the library is unloading): waits at most timeoutMs for those
+    // running on other threads and returns whether none runs any more.
+    virtual bool EndDeliveriesWithin(DWORD timeoutMs) = 0;
     virtual int32_t GetEntryCount() const = 0;
     virtual GUID GetEntryGuid(int32_t position) const = 0;
     virtual GUID GetCurrentEntryGuid() const = 0;

@@ -141,6 +141,11 @@ void CZdsSettingsImpl::Close()
     m_sink.Reset();
 }
 
+bool CZdsSettingsImpl::EndDeliveriesWithin(DWORD timeoutMs)
+{
+    return !m_sink || m_sink->Detach(timeoutMs);
+}
+
 int32_t CZdsSettingsImpl::GetEntryCount() const
 {
     if (!m_server)

@@ -3,6 +3,7 @@
 #include "common/failurereporting.h"
 
 #include <algorithm>
+#include <chrono>
 #include <new>
 #include <utility>
 
@@ -26,15 +27,20 @@ CZdsSettingsSink::CZdsSettingsSink(ChangedTarget changed, SettingChangedTarget s
 {
 }
 
-void CZdsSettingsSink::Detach()
+bool CZdsSettingsSink::Detach(DWORD timeoutMs)
 {
     const DWORD self = ::GetCurrentThreadId();
     std::unique_lock<std::mutex> lock(m_mutex);
     m_detached = true;
-    m_idle.wait(lock, [&] {
+    const auto idle = [&] {
         return std::all_of(m_deliveringThreads.begin(), m_deliveringThreads.end(),
                            [self](DWORD t) { return t == self; });
-    });
+    };
+    if (timeoutMs == INFINITE) {
+        m_idle.wait(lock, idle);
+        return true;
+    }
+    return m_idle.wait_for(lock, std::chrono::milliseconds(timeoutMs), idle);
 }
 
 bool CZdsSettingsSink::BeginDelivery()

@@ -27,10 +27,11 @@ public:
     static Common::ComPtr<CZdsSettingsSink> MakeCurrent(ChangedTarget changed, SettingChangedTarget settingChanged);
     static Common::ComPtr<CZdsSettingsSink> MakeLegacy(ChangedTarget changed, SettingChangedTarget settingChanged);
 
-    // From its return on, no target is called. Waits for deliveries running on other
-    // threads; one running on the calling thread (a handler that closes the client) is
+    // From its return on, no target is called, unless it gave up waiting: waits at most
+    // timeoutMs for deliveries running on other threads, and returns whether none runs
+    // any more. One running on the calling thread (a handler that closes the client) is
     // not waited for.
-    void Detach();
+    bool Detach(DWORD timeoutMs = INFINITE);
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override;
     ULONG STDMETHODCALLTYPE AddRef() override;

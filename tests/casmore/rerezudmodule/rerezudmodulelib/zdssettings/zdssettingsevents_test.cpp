@@ -1,4 +1,6 @@
 #include "tests/casmore/rerezudmodule/rerezudmodulelib/zdssettings/zdsfixture.h"
+#include "common/uniqueresource.h"
+#include "tests/support/waits.h"
 
 #include <gmock/gmock.h>
 
@@ -202,26 +204,43 @@ TEST_P(ZdsEvents, DestroyingWithoutCloseWaitsForADeliveryThatCallsBackIntoTheCli
 {
     // At unload a subscribed client is destroyed without Close; a handler already running
     // on the server's thread must still find the client whole when it writes back.
-    std::atomic<bool> inHandler{false};
-    std::atomic<bool> destroying{false};
+    Common::UniqueHandle inHandler(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    Common::UniqueHandle proceed(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     std::atomic<int> writes{0};
+    std::atomic<int> probes{0};
     Rerezud::IZdsSettings* raw = client.get();
     client->SettingChanged.Add([&](const GUID& g, int32_t index) {
-        inHandler = true;
-        for (int i = 0; i < 2000 && !destroying; ++i)
-            Sleep(1);
-        Sleep(20);  // the destructor is now waiting for this delivery
+        if (index == 1) {  // the test's probe, raised on its own thread
+            ++probes;
+            return;
+        }
+        SetEvent(inHandler.Get());
+        WaitForSingleObject(proceed.Get(), RzTest::kHangMs);
         raw->SetEntryUInt(g, index, 1);
         ++writes;
     });
     client->Subscribe();
     server.StartRaising([&] { server.RaiseSettingChanged(kEntryA, 130); });
-    while (!inHandler)
-        Sleep(1);
-    destroying = true;
-    client.reset();
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(inHandler.Get(), RzTest::kHangMs));
+
+    std::atomic<int> writesWhenDestroyed{-1};
+    std::jthread destroyer([&] {
+        client.reset();
+        writesWhenDestroyed = writes.load();
+    });
+    // Once a raise no longer reaches the handlers, the destructor has begun and waits for
+    // the delivery under way, which has not written back yet.
+    const bool detached = RzTest::Eventually([&] {
+        const int before = probes;
+        server.RaiseSettingChanged(kEntryA, 131);
+        return probes == before;
+    });
+    SetEvent(proceed.Get());
+    destroyer.join();
     server.StopRaising();
+    EXPECT_TRUE(detached);
     EXPECT_EQ(1, writes);
+    EXPECT_EQ(1, writesWhenDestroyed) << "the client was destroyed under the delivery";
 }
 
 TEST_P(ZdsEvents, HandlerMayCloseTheClientOnTheServersThread)

@@ -1,0 +1,247 @@
+#include "casmore/rerezudmodule/rerezudmodulelib/source/listfolder.h"
+
+#include "casmore/rerezudmodule/rerezudmodulelib/source/nofollowfile.h"
+#include "common/errorcodes.h"
+#include "common/report.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// A copy is shared for reading only: once moved it is the list, which readers open, while
+// no other writer can open it to write or remove it.
+constexpr DWORD kCopyShare = FILE_SHARE_READ;
+constexpr DWORD kCopyAccess = GENERIC_READ | GENERIC_WRITE | DELETE;
+
+// The platform's final path of the handle ("\\?\C:\..."); empty when it cannot be had.
+std::wstring FinalPath(HANDLE handle)
+{
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()),
+                                                  FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (n == 0)
+            return {};
+        if (n < path.size()) {
+            path.resize(n);
+            return path;
+        }
+        path.resize(n);
+    }
+}
+
+bool SamePath(const std::wstring& a, const std::wstring& b)
+{
+    return !a.empty() && CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
+                                              static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+bool IsGone(DWORD error)
+{
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+bool IsTaken(DWORD error)
+{
+    return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+}
+
+bool IsBusy(DWORD error)
+{
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED;
+}
+
+void Pause(const ListRetry& retry, uint32_t milliseconds)
+{
+    if (retry.sleep)
+        retry.sleep(milliseconds);
+    else
+        Sleep(milliseconds);
+}
+
+void ReportLink(const char* function, const std::wstring& path, bool writes)
+{
+    Common::ReportError(function, Common::AccessDenied, writes ? L"%s is a link; refused to write through it"
+                                                                : L"%s is a link; refused to read through it",
+                        path.c_str());
+}
+
+// Gives the copy the file's name in one step, replacing the file.
+bool MoveOver(HANDLE copy, const std::wstring& path, const char* function, const ListRetry& retry)
+{
+    // The native form of the name: it is taken as it stands, never resolved as a DOS path.
+    const std::wstring target = L"\\??\\" + path;
+    std::string buffer(sizeof(FILE_RENAME_INFO) + target.size() * sizeof(wchar_t), '\0');
+    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    rename->ReplaceIfExists = TRUE;
+    rename->RootDirectory = nullptr;
+    rename->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
+    std::memcpy(rename->FileName, target.c_str(), target.size() * sizeof(wchar_t));
+    for (int attempt = 1;; ++attempt) {
+        if (SetFileInformationByHandle(copy, FileRenameInfo, rename, static_cast<DWORD>(buffer.size())))
+            return true;
+        const DWORD error = GetLastError();
+        if (!IsBusy(error) || attempt == retry.moveAttempts) {
+            Common::ReportSystemError(function, error, "SetFileInformationByHandle(FileRenameInfo)");
+            return false;
+        }
+        Pause(retry, retry.movePauseMs);
+    }
+}
+
+} // namespace
+
+bool WriteAll(HANDLE file, const std::string& bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        DWORD written = 0;
+        if (!WriteFile(file, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &written, nullptr) ||
+            written == 0)
+            return false;
+        done += written;
+    }
+    return FlushFileBuffers(file) != FALSE;
+}
+
+CListFolder::CListFolder(std::wstring folder, const char* function, bool writes, ListRetry retry)
+    : m_folder(std::move(folder)), m_function(function), m_writes(writes), m_retry(std::move(retry))
+{
+    m_handle = OpenNoFollow(WithoutTrailingSeparator(m_folder), FILE_READ_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, OpenAs::Folder);
+    if (!m_handle)
+        return;
+    m_finalPath = FinalPath(m_handle.Get());
+    if (LinkKindOf(m_handle.Get(), m_folder) != LinkKind::None || m_finalPath.empty()) {
+        ReportLink(m_function, m_folder, m_writes);
+        m_handle.Reset();
+    }
+}
+
+void CListFolder::Discard(HANDLE created)
+{
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = TRUE;
+    SetFileInformationByHandle(created, FileDispositionInfo, &disposition, sizeof(disposition));
+}
+
+bool CListFolder::Check(HANDLE file, const std::wstring& name) const
+{
+    const std::wstring path = m_folder + name;
+    if (LinkKindOf(file, path) == LinkKind::None && SamePath(FinalPath(file), m_finalPath + L"\\" + name))
+        return true;
+    ReportLink(m_function, path, m_writes);
+    return false;
+}
+
+ListFile CListFolder::Open(const std::wstring& name, DWORD access, DWORD share, DWORD disposition) const
+{
+    ListFile file;
+    if (!IsOpen())
+        return file;
+    file.handle = OpenNoFollow(m_folder + name, access | FILE_READ_ATTRIBUTES | SYNCHRONIZE, share, disposition,
+                               OpenAs::File);
+    if (file.handle)
+        file.state = disposition == CREATE_NEW ? ListFileState::Created : ListFileState::Opened;
+    else if (IsGone(GetLastError()))
+        file.state = ListFileState::Missing;
+    return file;
+}
+
+ListFile CListFolder::OpenForReading(const std::wstring& name) const
+{
+    ListFile file = Open(name, FILE_READ_DATA, kShareAll, OPEN_EXISTING);
+    if (file && !Check(file.handle.Get(), name)) {
+        file.handle.Reset();
+        file.state = ListFileState::Refused;
+    }
+    return file;
+}
+
+ListFile CListFolder::CreateNew(const std::wstring& name) const
+{
+    ListFile file = Open(name, FILE_READ_DATA | FILE_WRITE_DATA | DELETE, 0, CREATE_NEW);
+    if (!file && IsTaken(GetLastError())) {
+        if (Open(name, FILE_READ_ATTRIBUTES, kShareAll, OPEN_EXISTING).state == ListFileState::Missing) {
+            ReportLink(m_function, m_folder + name, m_writes);
+            file.state = ListFileState::Refused;
+        } else {
+            file.state = ListFileState::Opened;
+        }
+    }
+    if (file && !Check(file.handle.Get(), name)) {
+        file.handle.Reset();
+        file.state = ListFileState::Refused;
+    }
+    return file;
+}
+
+CListCopy::~CListCopy()
+{
+    if (m_handle && !m_moved)
+        CListFolder::Discard(m_handle.Get());
+}
+
+bool CListCopy::Replace(const std::string& content)
+{
+    if (!WriteAll(m_handle.Get(), content)) {
+        Common::ReportSystemError(m_function, GetLastError(), "WriteFile");
+        return false;
+    }
+    m_moved = MoveOver(m_handle.Get(), m_target, m_function, m_retry);
+    return m_moved;
+}
+
+CListCopy CListFolder::HoldCopy(const std::wstring& name) const
+{
+    CListCopy held;
+    if (!IsOpen())
+        return held;
+    const std::wstring copyName = name + L"_copy.txt";
+    const std::wstring copyPath = m_folder + copyName;
+    Common::UniqueFileHandle copy;
+    for (int attempt = 1;; ++attempt) {
+        copy = OpenNoFollow(copyPath, kCopyAccess, kCopyShare, CREATE_NEW, OpenAs::File);
+        if (copy)
+            break;
+        DWORD error = GetLastError();
+        if (IsTaken(error)) {
+            // Another writer's copy, or one left behind. Opened as a writer would, it is
+            // one nobody holds; while its writer holds it, it is waited for; gone, it has
+            // been moved by its writer, unless it is a link that leads nowhere.
+            Common::UniqueFileHandle found =
+                OpenNoFollow(copyPath, kCopyAccess, kCopyShare, OPEN_EXISTING, OpenAs::File);
+            if (found) {
+                if (!Check(found.Get(), copyName))
+                    return held;
+                Discard(found.Get());
+                found.Reset();
+                error = ERROR_SUCCESS;
+            } else {
+                error = GetLastError();
+            }
+        }
+        if (attempt == m_retry.copyAttempts) {
+            if (IsGone(error))
+                ReportLink(m_function, copyPath, m_writes);
+            else
+                Common::ReportSystemError(m_function, error == ERROR_SUCCESS ? ERROR_FILE_EXISTS : error,
+                                          "CreateFileW");
+            return held;
+        }
+        if (error != ERROR_SUCCESS && !IsTaken(error) && !IsBusy(error) && !IsGone(error)) {
+            Common::ReportSystemError(m_function, error, "CreateFileW");
+            return held;
+        }
+        if (error != ERROR_SUCCESS)
+            Pause(m_retry, m_retry.copyPauseMs);
+    }
+    if (Check(copy.Get(), copyName)) {
+        held.m_handle = std::move(copy);
+        held.m_target = m_folder + name;
+        held.m_function = m_function;
+        held.m_retry = m_retry;
+    }
+    return held;
+}

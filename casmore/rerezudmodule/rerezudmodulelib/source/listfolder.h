@@ -1,0 +1,92 @@
+#pragma once
+
+#include "casmore/rerezudmodule/rerezudmodulelib/source/listretry.h"
+#include "common/uniqueresource.h"
+
+#include <windows.h>
+
+#include <string>
+
+// The folder of the list files, which every signed-in user may write, held open while an
+// operation works in it. Every file is opened here without following a link and checked
+// on its handle to be the file of its name in this folder: one name only, no reparse
+// point, and the final path the platform gives for the handle is the folder's own plus
+// the name (on some platforms a link to a file looks like a plain file, but its handle
+// names the file it leads to). What fails the check is refused, reported with code 8,
+// before a byte is read or written.
+
+enum class ListFileState { Opened, Created, Missing, Refused, Failed };
+
+struct ListFile {
+    Common::UniqueFileHandle handle;
+    ListFileState state = ListFileState::Failed;
+    explicit operator bool() const { return static_cast<bool>(handle); }
+};
+
+// A copy of a list file created new by this writer; dropped unless moved over the file.
+class CListCopy {
+public:
+    CListCopy() = default;
+    CListCopy(CListCopy&&) = default;
+    CListCopy& operator=(CListCopy&&) = delete;
+    ~CListCopy();
+    explicit operator bool() const { return static_cast<bool>(m_handle); }
+
+    // Writes content into the copy and moves it over the file in one step, so that readers
+    // see the old or the new content whole. On failure (reported) the file is untouched.
+    bool Replace(const std::string& content);
+
+private:
+    friend class CListFolder;
+    Common::UniqueFileHandle m_handle;
+    std::wstring m_target;
+    const char* m_function = nullptr;
+    ListRetry m_retry;
+    bool m_moved = false;
+};
+
+class CListFolder {
+public:
+    // Holds the folder (text ending with a backslash) without delete sharing, so that it
+    // cannot be renamed or swapped for a link meanwhile. A folder that is a link, or one
+    // that cannot be opened, leaves this closed. Links, here and below, are reported for
+    // function as a refused write or read, after what the operation does. retry: how long
+    // a copy another writer holds, and a refused move of a copy, are waited for.
+    CListFolder(std::wstring folder, const char* function, bool writes, ListRetry retry = {});
+
+    bool IsOpen() const { return static_cast<bool>(m_handle); }
+
+    // Opens the file for reading, sharing everything. Missing: nothing is opened and
+    // nothing reported; Failed: it exists but cannot be opened (not reported).
+    ListFile OpenForReading(const std::wstring& name) const;
+
+    // Creates the file new, held without sharing until the handle is closed, so that
+    // nobody reads it before it holds its content (Created). Opened, without a handle,
+    // when the file exists meanwhile; a name at which nothing can be opened or created is
+    // a link that leads nowhere and is refused.
+    ListFile CreateNew(const std::wstring& name) const;
+
+    // Creates the copy of the file (its name plus "_copy.txt") new and holds it against
+    // other writers, who wait for it while it is held: a writer that holds the copy before
+    // it reads the file loses no other writer's update. A copy another writer holds is
+    // waited for (a while, then reported), one nobody holds (left by an update cut short)
+    // is removed first; a copy name that is a link is refused. Closed on failure.
+    CListCopy HoldCopy(const std::wstring& name) const;
+
+    // Removes a file created by CreateNew, or a copy, through its handle.
+    static void Discard(HANDLE created);
+
+private:
+    ListFile Open(const std::wstring& name, DWORD access, DWORD share, DWORD disposition) const;
+    bool Check(HANDLE file, const std::wstring& name) const;
+
+    std::wstring m_folder;
+    const char* m_function;
+    bool m_writes;
+    ListRetry m_retry;
+    Common::UniqueFileHandle m_handle;
+    std::wstring m_finalPath;
+};
+
+// Writes every byte and flushes.
+bool WriteAll(HANDLE file, const std::string& bytes);
