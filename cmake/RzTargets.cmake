@@ -15,6 +15,8 @@ function(rz_test name)
     cmake_parse_arguments(A "" "" "SOURCES;LIBS;LOCKS;PROPERTIES" ${ARGN})
     add_executable(${name} ${A_SOURCES} ${RZ_MANIFEST_RC})
     target_link_libraries(${name} PRIVATE rz_testmain ${A_LIBS})
+    # scripts/wine-run.sh runs the program through it.
+    add_dependencies(${name} exitcoderunner)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                          PROPERTIES TIMEOUT 120 ${A_PROPERTIES})
     if(A_LOCKS)

@@ -1,6 +1,8 @@
 # Sourced by the scripts that build everything and then run programs under Wine: sets
 # root and build, builds, makes the build's prefix, and keeps one persistent wineserver
-# until the calling script ends, whatever happens.
+# until the calling script ends, whatever happens. The calling script runs again, once,
+# with Wine's fixed address-space layout first.
+source "$(dirname "${BASH_SOURCE[0]}")/wine-fixed-layout.sh"
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${RZ_BUILD_DIR:-$root/build}
 "$root/scripts/setup.sh"

@@ -9,6 +9,7 @@
 #   --hold   keeps the module started that long (default 2 s; the pre-launch comes at 30 s)
 # The prefix is BUILD/wineprefix (RZ_WINEPREFIX overrides it).
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/wine-fixed-layout.sh"
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 build=$(cd "$1" && pwd)
 shift

@@ -40,8 +40,8 @@ DWORD WINAPI Watchdog(void*)
     }
 }
 
-// A crash ends the program at once with its exception code and the test's name; under
-// Wine the automatic debugger would otherwise stop the program and hang the run.
+// A crash names the test and ends the program at once, with the exception code as its
+// exit code.
 LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS* info)
 {
     const EXCEPTION_RECORD* r = info->ExceptionRecord;
@@ -49,7 +49,7 @@ LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS* info)
                  static_cast<unsigned long>(r->ExceptionCode), r->ExceptionAddress);
     std::fflush(stderr);
     std::fflush(stdout);
-    TerminateProcess(GetCurrentProcess(), 4);
+    TerminateProcess(GetCurrentProcess(), r->ExceptionCode);
     return EXCEPTION_EXECUTE_HANDLER;
 }
 

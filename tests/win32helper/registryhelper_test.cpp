@@ -13,13 +13,15 @@ using namespace Win32Helper;
 
 namespace {
 
-// A key of this process's own below HKCU, cleared before and removed after each test.
+// A key of this process's own below HKCU, cleared before and removed after each test. It
+// has no parent shared with other processes: one that removed such a parent could do so
+// between another's opening it and creating its key there (ERROR_KEY_DELETED).
 class RegistryHelperTest : public testing::Test {
 protected:
     void SetUp() override
     {
         wchar_t path[128];
-        Common::FormatBounded(path, 128, L"Software\\RerezudTests\\RegistryHelper-%lu", GetCurrentProcessId());
+        Common::FormatBounded(path, 128, L"Software\\RerezudRegistryHelperTest-%lu", GetCurrentProcessId());
         m_path = path;
         RegDeleteTreeW(HKEY_CURRENT_USER, m_path.c_str());
         ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, m_path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
@@ -38,7 +40,6 @@ protected:
     {
         m_key.Reset();
         RegDeleteTreeW(HKEY_CURRENT_USER, m_path.c_str());
-        RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\RerezudTests");  // fails while others use it
     }
 
     std::wstring m_path;
