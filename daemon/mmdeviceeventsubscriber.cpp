@@ -1,5 +1,6 @@
 #include "daemon/mmdeviceeventsubscriber.h"
 
+#include "common/deadline.h"
 #include "common/processshutdown.h"
 #include "common/report.h"
 
@@ -64,9 +65,9 @@ bool CMMDeviceEventSubscriber::UninitializeWithin(DWORD timeoutMs)
     // sink is cleared no new sink call starts; wait for those already running, unless the
     // process is ending, when a thread ended inside a callback would never leave it.
     m_sink.store(nullptr);
-    const ULONGLONG start = GetTickCount64();
+    const Common::Deadline deadline(timeoutMs);
     for (int spins = 0; m_inFlight.load() != 0 && !Common::IsProcessEnding(); ++spins) {
-        if (timeoutMs != INFINITE && GetTickCount64() - start >= timeoutMs)
+        if (timeoutMs != INFINITE && deadline.RemainingMs() == 0)
             return false;
         Sleep(spins < 64 ? 0 : 1);
     }

@@ -108,12 +108,7 @@ int CAppWindowCenterer::Start()
 
 void CAppWindowCenterer::Stop()
 {
-    if (!m_thread.Exists())
-        return;
-    SignalStop();
-    m_thread.Join();
-    m_requestEvent.Reset();
-    m_stopEvent.Reset();
+    StopWithin(INFINITE);
 }
 
 bool CAppWindowCenterer::StopWithin(DWORD timeoutMs)
