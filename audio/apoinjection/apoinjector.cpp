@@ -149,8 +149,9 @@ bool IsFlagSet(const PROPVARIANT& v) { return v.vt == VT_BOOL && v.boolVal == VA
 enum class WriteRule {
     StopsOnFailure,  // a failure ends the writing: nothing after it is written
     GoesOn,          // a failure is reported and the writing goes on
-    NeedsAllBefore,  // written only when every write before it went through
-    NeedsAFailure,   // written only when a write before it failed
+    // After the endpoint has been shown again: the writes that end the operation.
+    Ends,    // only when every call before it went through, the show included
+    Undoes,  // only when a call before it failed
 };
 
 int ReportFailedWrite(const char* function, const wchar_t* id, bool store, const PROPERTYKEY& key, HRESULT hr)
@@ -178,40 +179,42 @@ public:
     // nothing is left half planned.
     static constexpr size_t kCapacity = 32;
 
-    void Add(WriteRule rule, bool store, const PROPERTYKEY& key, const PROPVARIANT& value)
+    // undo: for an Ends write, the value that puts it back when a later Ends write fails.
+    void Add(WriteRule rule, bool store, const PROPERTYKEY& key, const PROPVARIANT& value,
+             const PROPVARIANT* undo = nullptr)
     {
         if (m_count < kCapacity)
-            m_writes[m_count++] = {rule, store, key, &value};
+            m_writes[m_count++] = {rule, store, key, &value, undo};
     }
 
-    // Hides the endpoint, writes in order by each write's rule, waits for the endpoint to
-    // settle and shows it again; the wait and the show come on every way out. A refused
-    // hide writes nothing. Each failure is reported once; 7 when any call failed.
+    // Hides the endpoint, writes the changes in order by each write's rule, waits for the
+    // endpoint to settle and shows it again, trying the show up to kShowTries times, each
+    // after the wait; then writes what ends the operation. A refused hide writes nothing,
+    // and a failure that stops the writing leaves out the ending too; an Ends write that
+    // fails puts the ones before it back. The endpoint therefore never counts as finished
+    // while it may still be hidden. Each failure is reported once; 0 when the operation
+    // ended whole (a show that went through on a later try included), else 7.
     int Apply(IPolicyConfig* policy, const char* function, const wchar_t* id, CApoInjector::WaitFunction wait) const
     {
-        int rc = Common::NoError;
         HRESULT hr = policy->SetEndpointVisibility(id, FALSE);
         if (FAILED(hr))
-            rc = ReportFailedVisibility(function, id, false, hr);
-        bool stopped = rc != Common::NoError;
-        bool anyFailed = stopped;
+            ReportFailedVisibility(function, id, false, hr);
+        bool stopped = FAILED(hr);
+        bool failed = stopped;
         for (size_t i = 0; !stopped && i < m_count; ++i) {
             const Write& w = m_writes[i];
-            if ((w.rule == WriteRule::NeedsAllBefore && anyFailed) ||
-                (w.rule == WriteRule::NeedsAFailure && !anyFailed))
+            if (w.rule == WriteRule::Ends || w.rule == WriteRule::Undoes)
                 continue;
-            hr = SetEndpointFxProperty(id, w.store, w.key, w.value);
-            if (FAILED(hr)) {
-                rc = ReportFailedWrite(function, id, w.store, w.key, hr);
-                anyFailed = true;
+            if (!Put(function, id, w)) {
+                failed = true;
                 stopped = w.rule == WriteRule::StopsOnFailure;
             }
         }
-        wait(CApoInjector::kSettleMilliseconds);
-        hr = policy->SetEndpointVisibility(id, TRUE);
-        if (FAILED(hr))
-            rc = ReportFailedVisibility(function, id, true, hr);
-        return rc;
+        if (!Show(policy, function, id, wait))
+            failed = true;
+        if (stopped)
+            return Common::CannotWrite;
+        return End(function, id, failed) && !failed ? Common::NoError : Common::CannotWrite;
     }
 
 private:
@@ -220,7 +223,61 @@ private:
         bool store;
         PROPERTYKEY key;
         const PROPVARIANT* value;
+        const PROPVARIANT* undo;
     };
+
+    // False when refused (reported).
+    static bool Put(const char* function, const wchar_t* id, const Write& w)
+    {
+        HRESULT hr = SetEndpointFxProperty(id, w.store, w.key, w.value);
+        if (SUCCEEDED(hr))
+            return true;
+        ReportFailedWrite(function, id, w.store, w.key, hr);
+        return false;
+    }
+
+    // The writes that end the operation: the Ends ones when every call before went
+    // through (one that is refused puts back the ones before it), otherwise the Undoes
+    // ones. False when a write was refused.
+    bool End(const char* function, const wchar_t* id, bool failed) const
+    {
+        const Write* ended[kCapacity];
+        size_t endedCount = 0;
+        bool allWent = true;
+        for (size_t i = 0; i < m_count; ++i) {
+            const Write& w = m_writes[i];
+            const bool due = w.rule == WriteRule::Ends ? !failed : w.rule == WriteRule::Undoes && failed;
+            if (!due)
+                continue;
+            if (Put(function, id, w)) {
+                ended[endedCount++] = &w;
+                continue;
+            }
+            allWent = false;
+            failed = true;
+            while (endedCount > 0) {
+                const Write* done = ended[--endedCount];
+                if (done->undo != nullptr)
+                    Put(function, id, {done->rule, done->store, done->key, done->undo, nullptr});
+            }
+        }
+        return allWent;
+    }
+
+    // A hidden endpoint is gone from every application and brings the module no further
+    // event, so a refused show is tried again, after another settle wait.
+    static bool Show(IPolicyConfig* policy, const char* function, const wchar_t* id, CApoInjector::WaitFunction wait)
+    {
+        for (unsigned attempt = 0; attempt < CApoInjector::kShowTries; ++attempt) {
+            wait(CApoInjector::kSettleMilliseconds);
+            HRESULT hr = policy->SetEndpointVisibility(id, TRUE);
+            if (SUCCEEDED(hr))
+                return true;
+            ReportFailedVisibility(function, id, true, hr);
+        }
+        return false;
+    }
+
     std::array<Write, kCapacity> m_writes{};
     size_t m_count = 0;
 };
@@ -406,11 +463,12 @@ int CApoInjector::Install(const wchar_t* endpointId, const wchar_t* marker, cons
     }
     plan.Add(WriteRule::GoesOn, kEffectsStore, PKEY_FX_UserInterfaceClsid, noPage);
     plan.Add(WriteRule::GoesOn, kEffectsStore, kAudioEndpointDisableSysFx, effectsOn);
-    // The marker last, and only on a whole installation: a partial one is not taken for
-    // installed, so the next Install tries again. The marker of an earlier installation
-    // would make it look whole; it is removed then (the backup keeps the endpoint's own).
-    plan.Add(WriteRule::NeedsAllBefore, kDeviceStore, ApoInstallMarkerKey, markerValue);
-    plan.Add(WriteRule::NeedsAFailure, kDeviceStore, ApoInstallMarkerKey, noMarker);
+    // The marker last, once the endpoint is shown again, and only on a whole installation:
+    // a partial or still hidden one is not taken for installed, so the next Install tries
+    // again. The marker of an earlier installation would make it look whole; it is removed
+    // then (the backup keeps the endpoint's own).
+    plan.Add(WriteRule::Ends, kDeviceStore, ApoInstallMarkerKey, markerValue);
+    plan.Add(WriteRule::Undoes, kDeviceStore, ApoInstallMarkerKey, noMarker);
     return plan.Apply(policy.Get(), kInstall, endpointId, m_wait);
 }
 
@@ -438,6 +496,7 @@ int CApoInjector::Restore(const wchar_t* endpointId)
     }
 
     const PROPVARIANT notBackedUp = FlagValue(false);
+    const PROPVARIANT backedUp = FlagValue(true);
     const PROPVARIANT none = StringValue(L"none");
 
     ChangePlan plan;
@@ -449,10 +508,11 @@ int CApoInjector::Restore(const wchar_t* endpointId)
         if (v.vt == VT_EMPTY || IsOfKind(v, kBackupRows[i].kind))
             plan.Add(WriteRule::GoesOn, kBackupRows[i].store, kBackupRows[i].endpointKey, v);
     }
-    // Cleared only once every row is back, so a Restore that failed on the way can be run
-    // again; the flag first, so the marker backup is never "none" while the flag is set.
-    plan.Add(WriteRule::NeedsAllBefore, kDeviceStore, ApoBackedUpFlagKey, notBackedUp);
-    plan.Add(WriteRule::NeedsAllBefore, kDeviceStore, BackupKey(12), none);
+    // Cleared only once every row is back and the endpoint shown again, so a Restore that
+    // failed on the way can be run again; the flag first, so the marker backup is never
+    // "none" while the flag is set, and set again when "none" is refused.
+    plan.Add(WriteRule::Ends, kDeviceStore, ApoBackedUpFlagKey, notBackedUp, &backedUp);
+    plan.Add(WriteRule::Ends, kDeviceStore, BackupKey(12), none);
     return plan.Apply(policy.Get(), kRestore, endpointId, m_wait);
 }
 

@@ -22,6 +22,8 @@ public:
     // How long the endpoint stays hidden after the last write, so the audio engine sees
     // one change and rebuilds the endpoint's effect chain once.
     static constexpr unsigned kSettleMilliseconds = 100;
+    // How often a refused show is tried, each time after the settle wait.
+    static constexpr unsigned kShowTries = 3;
     using WaitFunction = void (*)(unsigned milliseconds);
 
     CApoInjector();
@@ -32,29 +34,32 @@ public:
     // Backs up the endpoint's effect properties once, writes every accepted class id (a
     // braced GUID text, neither half zero) with the default processing mode, empties the
     // enhancements-page class id, switches system effects on and records the marker (null
-    // records the empty text); the endpoint is hidden from its first change until
-    // kSettleMilliseconds after the last write, and shown again on every way out. Returns
-    // 0; 6 for a null id or a failed read (nothing changed); 13 when IsInstalled (this
-    // object's, which a derived class may replace) already answers true (nothing changed);
-    // 16 when no policy-configuration object can be made (nothing changed); 7 when a write
-    // or a visibility change fails, each failure reported once. A failure while writing
-    // the backup and its flag stops before any effect key changes; once the backup
-    // stands, every other value is tried, and the marker, written last, only when all of
-    // them went through; otherwise the endpoint's marker is removed, so a partial
-    // installation is not taken for installed. A failed read in the installed check
-    // answers "not installed" there and Install goes on.
+    // records the empty text). The endpoint is hidden from its first change until
+    // kSettleMilliseconds after the last effect write, and shown again on every way out (a
+    // refused show is tried kShowTries times in all); the marker is written after that,
+    // only when every call before it went through. Returns 0; 6 for a null id or a failed
+    // read (nothing changed); 13 when IsInstalled (this object's, which a derived class may
+    // replace) already answers true (nothing changed); 16 when no policy-configuration
+    // object can be made (nothing changed); 7 when a write or a visibility change failed
+    // for good, each refusal reported once. A failure while writing the backup and its
+    // flag stops before any effect key changes; once the backup stands, every other value
+    // is tried. When any of them, or the show, failed, the endpoint's marker is removed, so
+    // a partial or hidden installation is not taken for installed and the next Install
+    // finishes it. A failed read in the installed check answers "not installed" there and
+    // Install goes on.
     virtual int Install(const wchar_t* endpointId, const wchar_t* marker, const std::wstring& streamClsid,
                         const std::wstring& modeClsid, const std::wstring& endpointClsid,
                         const std::optional<std::wstring>& offloadStreamClsid,
                         const std::optional<std::wstring>& offloadModeClsid);
 
-    // Writes the backup set back onto the endpoint, every row tried, then clears the
-    // backed-up flag and sets the marker backup to "none", only when every row went back.
+    // Writes the backup set back onto the endpoint, every row tried, shows the endpoint
+    // again, then clears the backed-up flag and sets the marker backup to "none", only when
+    // every row went back and the endpoint is shown (a refused "none" sets the flag again).
     // Returns 0; 6 for a null id or a failed read, 12 when the endpoint holds no backup,
     // 16 when no policy-configuration object can be made (all three change nothing); 7
-    // when a write or a visibility change fails, each failure reported once (the flag then
-    // stays set while a row is missing, so Restore can be run again). The endpoint is
-    // hidden for the writes and shown again, after the settle wait, on every way out.
+    // when a write or a visibility change failed for good, each refusal reported once (the
+    // flag then stays set, so the next Restore finishes the job). The endpoint is hidden
+    // for the writes and shown again, after the settle wait, on every way out.
     virtual int Restore(const wchar_t* endpointId);
 
     // True when every expected class id that is not all zero is stored (compared ignoring

@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 
 #include <cstring>
+#include <utility>
 
 using namespace ApoInjection;
 using namespace InjectorTest;
@@ -74,15 +75,54 @@ protected:
         return writes;
     }
 
-    // The settle wait came last before the endpoint was shown again.
+    // The endpoint was shown again right after the settle wait; after that only the device
+    // keys that end an operation were written.
     void ExpectShownAfterTheWait()
     {
         EXPECT_TRUE(audio.IsVisible(kEndpointId));
-        EXPECT_EQ(VisibleLine(true), audio.ChangeTexts().back());
-        EXPECT_THAT(waits, ElementsAre(audio.Changes().size() - 1));
+        const std::vector<FakeAudio::Change> changes = audio.Changes();
+        size_t shown = changes.size();
+        while (shown > 0 && changes[shown - 1].kind != FakeAudio::Change::Kind::Visibility)
+            --shown;
+        ASSERT_GT(shown, 0u);
+        EXPECT_EQ(VisibleLine(true), changes[shown - 1].ToString());
+        EXPECT_THAT(waits, ElementsAre(shown - 1));
+        for (size_t i = shown; i < changes.size(); ++i) {
+            const PROPERTYKEY& key = changes[i].key;
+            EXPECT_EQ(Store::Device, changes[i].store);
+            EXPECT_TRUE(FakeAudio::SameKey(key, ApoInstallMarkerKey) || FakeAudio::SameKey(key, ApoBackedUpFlagKey) ||
+                        FakeAudio::SameKey(key, BackupKey(12)))
+                << changes[i].ToString();
+        }
     }
 
     bool BackedUp() const { return Device(ApoBackedUpFlagKey) == Value::Bool(true); }
+
+    // Install on the driver endpoint, and Restore of its installation, each with the
+    // endpoint that a clean run leaves.
+    struct Operation {
+        const char* name;
+        std::function<void()> prepare;
+        std::function<int()> run;
+        std::vector<std::wstring> clean;
+    };
+    std::vector<Operation> Operations(const Args& a)
+    {
+        Reset();
+        EXPECT_EQ(0, Install(a));
+        const std::vector<std::wstring> installed = audio.PropertyTexts(kEndpointId);
+        EXPECT_EQ(0, Restore());
+        const std::vector<std::wstring> restored = audio.PropertyTexts(kEndpointId);
+        auto installAgain = [this, a] {
+            Reset();
+            ASSERT_EQ(0, Install(a));
+            audio.ClearChanges();
+            log.Clear();
+            waits.clear();
+        };
+        return {{"Install", [this] { Reset(); }, [this, a] { return Install(a); }, installed},
+                {"Restore", installAgain, [this] { return Restore(); }, restored}};
+    }
 };
 
 // The index of the endpoint key written by write, or npos.
@@ -269,7 +309,7 @@ TEST_F(ApoFaults, PartialInstallationOverAnEarlierOneDropsItsMarker)
     EXPECT_TRUE(IsInstalled(a));
 }
 
-TEST_F(ApoFaults, InstallFailingVisibilityChange)
+TEST_F(ApoFaults, RefusedHideWritesNothing)
 {
     const Args a = RenderArgs();
     Reset();
@@ -283,13 +323,6 @@ TEST_F(ApoFaults, InstallFailingVisibilityChange)
     EXPECT_THAT(log.Texts(), ElementsAre(VisibilityReport("Install", false)));
     EXPECT_THAT(waits, ElementsAre(0u));
 
-    // Showing fails after every write went through: reported, the installation stands.
-    Reset();
-    onWait = [&] { audio.FailOnce(Op::PolicySetEndpointVisibility, kFault); };
-    EXPECT_EQ(7, Install(a));
-    EXPECT_THAT(log.Texts(), ElementsAre(VisibilityReport("Install", true)));
-    EXPECT_TRUE(BackedUp());
-    EXPECT_TRUE(IsInstalled(a));
 }
 
 TEST_F(ApoFaults, RestoreFailuresLeaveTheBackupToRunAgain)
@@ -339,13 +372,14 @@ TEST_F(ApoFaults, RestoreFailuresLeaveTheBackupToRunAgain)
         } else {
             EXPECT_EQ(restored, Snapshot(EndpointKeys()));
         }
-        EXPECT_EQ(step.write <= rows, BackedUp());
+        // A refused "none" sets the flag again: the next Restore finishes the job.
+        EXPECT_TRUE(BackedUp());
         EXPECT_NE(Value::Text(L"none"), Device(BackupKey(12)));
         audio.ClearFaults();
-        if (BackedUp()) {
-            ASSERT_EQ(0, Restore());
-        }
+        ASSERT_EQ(0, Restore());
         EXPECT_EQ(restored, Snapshot(EndpointKeys()));
+        EXPECT_FALSE(BackedUp());
+        EXPECT_EQ(Value::Text(L"none"), Device(BackupKey(12)));
     }
 }
 
@@ -399,4 +433,49 @@ TEST_F(ApoFaults, WriteRefusedOnEveryTryBlocksNothingElse)
     ASSERT_EQ(0, Restore());
     EXPECT_EQ(restored, Snapshot(EndpointKeys()));
     EXPECT_EQ(Value::Text(L"none"), Device(BackupKey(12)));
+}
+
+// A show refused once is tried again after another settle wait: the operation ends whole.
+TEST_F(ApoFaults, RefusedShowIsTriedAgainWithinTheOperation)
+{
+    const Args a = RenderArgs();
+    for (const Operation& op : Operations(a)) {
+        SCOPED_TRACE(op.name);
+        op.prepare();
+        bool refused = false;
+        onWait = [&] {
+            if (!std::exchange(refused, true))
+                audio.FailOnce(Op::PolicySetEndpointVisibility, kFault);
+        };
+        EXPECT_EQ(0, op.run());
+        EXPECT_THAT(log.Texts(), ElementsAre(VisibilityReport(op.name, true)));
+        EXPECT_EQ(2u, waits.size());
+        EXPECT_EQ(op.clean, audio.PropertyTexts(kEndpointId));
+    }
+}
+
+// A show refused on every try leaves the operation unfinished, never looking finished: the
+// next one, once the platform accepts again, ends as a clean one.
+TEST_F(ApoFaults, ShowRefusedOnEveryTryIsFinishedByTheNextOperation)
+{
+    const Args a = RenderArgs();
+    for (const Operation& op : Operations(a)) {
+        SCOPED_TRACE(op.name);
+        op.prepare();
+        onWait = [&] { audio.FailOnce(Op::PolicySetEndpointVisibility, kFault); };
+        EXPECT_EQ(7, op.run());
+        EXPECT_FALSE(audio.IsVisible(kEndpointId));
+        EXPECT_EQ(std::vector<std::wstring>(CApoInjector::kShowTries, VisibilityReport(op.name, true)), log.Texts());
+        EXPECT_EQ(CApoInjector::kShowTries, waits.size());
+        EXPECT_FALSE(IsInstalled(a));
+        EXPECT_TRUE(BackedUp());
+        EXPECT_NE(Value::Text(L"none"), Device(BackupKey(12)));
+
+        onWait = nullptr;
+        audio.ClearFaults();
+        log.Clear();
+        EXPECT_EQ(0, op.run());
+        EXPECT_THAT(log.Texts(), IsEmpty());
+        EXPECT_EQ(op.clean, audio.PropertyTexts(kEndpointId));
+    }
 }

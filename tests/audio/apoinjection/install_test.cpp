@@ -18,7 +18,8 @@ class ApoInstall : public Injector {};
 
 const Value kDefaultModes = Value::TextVector({kDefaultProcessingMode});
 
-// What Install writes after the backup, for the render arguments.
+// What Install does after the backup, for the render arguments: the effect values, the
+// show, then the marker.
 std::vector<std::wstring> InstallLines(const Args& a)
 {
     return {
@@ -34,6 +35,7 @@ std::vector<std::wstring> InstallLines(const Args& a)
         Line(Store::Effects, PKEY_MFX_Offload_ProcessingModes_Supported_For_Streaming, kDefaultModes),
         Line(Store::Effects, PKEY_FX_UserInterfaceClsid, Value::Text(L"")),
         Line(Store::Effects, kAudioEndpointDisableSysFx, Value::UInt(0)),
+        VisibleLine(true),
         Line(Store::Device, ApoInstallMarkerKey, Value::Text(a.marker)),
     };
 }
@@ -62,10 +64,9 @@ TEST_F(ApoInstall, BacksUpThenWritesEverythingWhileHidden)
     };
     for (const std::wstring& line : InstallLines(a))
         expected.push_back(line);
-    expected.push_back(VisibleLine(true));
     EXPECT_EQ(expected, audio.ChangeTexts());
-    // The settle wait comes after the last write, before the endpoint is shown.
-    EXPECT_THAT(waits, ElementsAre(expected.size() - 1));
+    // The settle wait comes after the last effect write, before the endpoint is shown.
+    EXPECT_THAT(waits, ElementsAre(expected.size() - 2));
     EXPECT_TRUE(audio.IsVisible(kEndpointId));
     EXPECT_THAT(log.Texts(), IsEmpty());
     EXPECT_TRUE(IsInstalled(a));
@@ -90,7 +91,6 @@ TEST_F(ApoInstall, SecondInstallKeepsTheFirstBackup)
     std::vector<std::wstring> expected = {VisibleLine(false)};
     for (const std::wstring& line : InstallLines(a))
         expected.push_back(line);
-    expected.push_back(VisibleLine(true));
     EXPECT_EQ(expected, audio.ChangeTexts());
     EXPECT_EQ(backup, Snapshot(BackupKeys()));
 }
@@ -154,7 +154,6 @@ TEST_F(ApoInstall, FollowsAnOverridingIsInstalled)
     std::vector<std::wstring> expected = {VisibleLine(false)};
     for (const std::wstring& line : InstallLines(a))
         expected.push_back(line);
-    expected.push_back(VisibleLine(true));
     EXPECT_EQ(expected, audio.ChangeTexts());
 }
 

@@ -81,9 +81,9 @@ TEST_F(ApoRestore, BringsBackTheStateBeforeTheFirstInstall)
         ASSERT_GE(journal.size(), 4u);
         EXPECT_EQ(VisibleLine(false), journal.front());
         EXPECT_THAT(std::vector<std::wstring>(journal.end() - 3, journal.end()),
-                    ElementsAre(Line(Store::Device, ApoBackedUpFlagKey, Value::Bool(false)),
-                                Line(Store::Device, BackupKey(12), Value::Text(L"none")), VisibleLine(true)));
-        EXPECT_EQ(journal.size() - 1, waits.back());
+                    ElementsAre(VisibleLine(true), Line(Store::Device, ApoBackedUpFlagKey, Value::Bool(false)),
+                                Line(Store::Device, BackupKey(12), Value::Text(L"none"))));
+        EXPECT_EQ(journal.size() - 3, waits.back());
         EXPECT_THAT(log.Texts(), IsEmpty());
         EXPECT_FALSE(IsInstalled(RenderArgs()));
     }

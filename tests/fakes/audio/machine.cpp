@@ -227,6 +227,21 @@ bool Machine::IsVisible(const std::wstring& id) const
     return e != nullptr && e->visible;
 }
 
+std::vector<std::wstring> Machine::PropertyTexts(const std::wstring& id) const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    std::vector<std::wstring> texts;
+    const EndpointModel* e = Find(id);
+    if (e == nullptr)
+        return texts;
+    for (const auto& [key, value] : e->device)
+        texts.push_back(L"device " + KeyText(key) + L" = " + value.ToString());
+    for (const auto& [key, value] : e->effects)
+        texts.push_back(L"fx " + KeyText(key) + L" = " + value.ToString());
+    texts.push_back(e->visible ? L"visible" : L"hidden");
+    return texts;
+}
+
 bool Machine::WithEndpoint(const wchar_t* id, const std::function<void(EndpointModel&)>& f)
 {
     if (id == nullptr)

@@ -128,6 +128,9 @@ public:
     void SetProperty(const std::wstring& id, Store store, const PROPERTYKEY& key, Value value);
     Value Property(const std::wstring& id, Store store, const PROPERTYKEY& key) const;  // VT_EMPTY if absent
     bool IsVisible(const std::wstring& id) const;  // endpoints start visible
+    // Every stored value of the endpoint, "device <key> = <value>" then "fx ...", in key
+    // order, and its visibility last: two endpoints set up alike compare equal.
+    std::vector<std::wstring> PropertyTexts(const std::wstring& id) const;
 
     // --- objects for tests that call the interfaces themselves (all counted) ----------
     Common::ComPtr<IMMDeviceEnumerator> NewEnumerator();

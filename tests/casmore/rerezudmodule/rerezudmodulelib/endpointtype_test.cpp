@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 using FakeAudio::Op;
 using FakeAudio::Store;
@@ -125,9 +126,9 @@ TEST_F(EndpointType, UnknownTypeTextInstallsButWritesNoTypeAndNoFlag)
     EXPECT_EQ(Value(), Device(kRender, Rerezud::EndpointConfiguredKey));
 }
 
-// A failed installation still gets the type and the flag. One that failed after its
-// values were on the endpoint (the show refused) stands, and is left alone from then on;
-// one that left a value off the endpoint is tried again.
+// A failed installation still gets the type and the flag. A show refused once is tried
+// again and the installation stands, left alone from then on; one that left a value off
+// the endpoint is tried again.
 TEST_F(EndpointType, FailedInstallationStillGetsItsTypeAndFlag)
 {
     struct Case {
@@ -161,6 +162,29 @@ TEST_F(EndpointType, FailedInstallationStillGetsItsTypeAndFlag)
             EXPECT_EQ(Value::UInt(1), Device(id, Rerezud::EndpointConfiguredKey));
             EXPECT_EQ(!c.installed, Rerezud::ApplyEndpointType(id, render ? eRender : eCapture, L"speaker", true));
         }
+    }
+}
+
+// A show refused on every try leaves the endpoint hidden but not installed: the next
+// application, once the platform accepts again, leaves it as a clean one does.
+TEST_F(EndpointType, ShowRefusedOnEveryTryIsFinishedByTheNextApplication)
+{
+    for (const wchar_t* id : {kRender, kCapture}) {
+        const EDataFlow flow = id == kRender ? eRender : eCapture;
+        SCOPED_TRACE(flow);
+        Add(id, flow, L"0001", 1);
+        ASSERT_TRUE(Rerezud::ApplyEndpointType(id, flow, L"speaker", true));
+        const std::vector<std::wstring> clean = audio.PropertyTexts(id);
+
+        Add(id, flow, L"0001", 1);
+        audio.Fail(Op::PolicySetEndpointVisibility, S_OK, {}, 1);
+        audio.Fail(Op::PolicySetEndpointVisibility, E_ACCESSDENIED, {}, CApoInjector::kShowTries);
+        EXPECT_TRUE(Rerezud::ApplyEndpointType(id, flow, L"speaker", true));
+        EXPECT_FALSE(audio.IsVisible(id));
+        audio.ClearFaults();
+        EXPECT_TRUE(Rerezud::ApplyEndpointType(id, flow, L"speaker", true));
+        EXPECT_EQ(clean, audio.PropertyTexts(id));
+        EXPECT_FALSE(Rerezud::ApplyEndpointType(id, flow, L"speaker", true));
     }
 }
 
