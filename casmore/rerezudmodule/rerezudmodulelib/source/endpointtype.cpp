@@ -66,8 +66,8 @@ bool ApplyEndpointType(const wchar_t* endpointId, int flow, const std::wstring& 
     if (IsApoSetInstalled(injector, endpointId, apos))
         return false;
     // A failed installation has been reported by the injector and does not cost the
-    // endpoint its type and flag: an Install that failed after its values were on the
-    // endpoint (a refused show, say) leaves it installed, and it is never set up again.
+    // endpoint its type and flag; it leaves the endpoint not installed, so the next
+    // application finishes it.
     InstallApoSet(injector, endpointId, apos);
     if (flow == eCapture) {
         if (auto id = OpenedEndpointId(endpointId))
