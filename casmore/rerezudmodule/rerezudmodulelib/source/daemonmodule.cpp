@@ -36,45 +36,44 @@ std::wstring ProductId()
 }
 
 // How long, in all, the library's unload waits for what the host left running: an unload
-// takes 5 s at most, and the rest of it (the loader's own work, the other exit routines,
-// pinning) has to fit in what is left.
+// takes 5 s at most, and the rest of it (the loader's own work, the exit routines, pinning)
+// has to fit in what is left.
 constexpr DWORD kUnloadBudgetMs = 4500;
 
-// The library's module object, destroyed by the library's exit routines at unload. When
-// something still runs in the library once the unload budget is spent, the object is kept
-// for it and the library is pinned in memory: no code of it runs after it is unmapped.
-class CModuleOwner {
-public:
-    CModuleOwner() : m_module(new CDaemonModule) {}
-    ~CModuleOwner()
-    {
-        if (m_module->ShutDown(kUnloadBudgetMs)) {
-            delete m_module;
-            return;
-        }
-        // At process exit the threads are gone and nothing runs any more.
-        if (Common::IsProcessEnding())
-            return;
-        Common::LogA(2, kCategory, "Rerezud: work still running at unload; the library stays loaded");
-        HMODULE self = nullptr;
-        GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
-                           reinterpret_cast<LPCWSTR>(this), &self);
-    }
-    CModuleOwner(const CModuleOwner&) = delete;
-    CModuleOwner& operator=(const CModuleOwner&) = delete;
-
-    CDaemonModule& Module() { return *m_module; }
-
-private:
-    CDaemonModule* const m_module;
-};
+// The library's module object, from GetInstance until EndInstance.
+std::atomic<CDaemonModule*> g_instance{nullptr};
 
 } // namespace
 
 CDaemonModule& CDaemonModule::GetInstance()
 {
-    static CModuleOwner owner;
-    return owner.Module();
+    // A pointer, so that the runtime registers no exit routine for it.
+    static CDaemonModule* const instance = [] {
+        auto* module = new CDaemonModule;
+        g_instance.store(module);
+        return module;
+    }();
+    return *instance;
+}
+
+void CDaemonModule::EndInstance()
+{
+    CDaemonModule* const module = g_instance.exchange(nullptr);
+    if (module == nullptr)
+        return;
+    if (module->ShutDown(kUnloadBudgetMs)) {
+        delete module;
+        return;
+    }
+    // At process exit the threads are gone and nothing runs any more.
+    if (Common::IsProcessEnding())
+        return;
+    // Something still runs in the library: the object stays for it, and the library stays
+    // mapped, so that none of its code runs after the unmapping.
+    Common::LogA(2, kCategory, "Rerezud: work still running at unload; the library stays loaded");
+    HMODULE self = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                       reinterpret_cast<LPCWSTR>(&g_instance), &self);
 }
 
 CDaemonModule::CDaemonModule(Settings settings)

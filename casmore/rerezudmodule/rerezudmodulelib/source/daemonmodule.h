@@ -76,9 +76,17 @@ public:
     using Clock = DaemonModuleSettings::Clock;
     using Settings = DaemonModuleSettings;
 
-    // The one module object of the library, built on the first call (thread-safe) and
-    // destroyed when the library unloads.
+    // The one module object of the library, built on the first call (thread-safe). No exit
+    // routine of the runtime destroys it: EndInstance does, from the library's detach
+    // entry.
     static CDaemonModule& GetInstance();
+    // For the library's detach entry, which runs before the runtime destroys the library's
+    // statics: ends what still runs in the module (ShutDown within the unload budget) and
+    // destroys it, so that nothing of the module runs on a destroyed static. When something
+    // still runs once the budget is spent, the module is kept for it and the library is
+    // pinned in memory. Does nothing when GetInstance never ran; GetInstance must not be
+    // called afterwards.
+    static void EndInstance();
 
     // Tests make their own objects; the library uses GetInstance only.
     explicit CDaemonModule(Settings settings = {});
