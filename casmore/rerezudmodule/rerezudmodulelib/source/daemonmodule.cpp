@@ -101,10 +101,13 @@ bool CDaemonModule::ShutDown(DWORD budgetMs)
     ended = m_quietPeriod.EndWithin(deadline.RemainingMs()) && ended;
     if (!m_subscriber.UninitializeWithin(deadline.RemainingMs()))
         return false;
+    // The settings server's subscription after the endpoint notifications: a preset step
+    // of one may have been writing to the server until now.
+    if (!m_smartPresets.CloseWithin(deadline.RemainingMs()))
+        return false;
+    // The apartment last, once every outside object of the module is released.
     EndSubscription();
-    // The settings server's handlers last: a preset step of a notification may have been
-    // writing to it until now.
-    return m_smartPresets.EndDeliveriesWithin(deadline.RemainingMs()) && ended;
+    return ended;
 }
 
 // After the subscriber's registration has ended.

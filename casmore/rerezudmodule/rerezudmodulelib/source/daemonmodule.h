@@ -99,11 +99,12 @@ public:
     Daemon::IModule& Module() { return *this; }
 
     // Ends what a host that skipped Stop or Uninit left running: the workers, a running
-    // quiet period, the endpoint subscription and the settings server's calls of the Smart
-    // handlers, each waited for with what is left of one budget of budgetMs. True when
-    // nothing of the module runs any more; false when something was still running when
-    // the budget ran out (it goes on using the object). At process exit nothing is waited
-    // for. Calls no hook; the host's thread.
+    // quiet period, the endpoint subscription and the settings server's subscription (the
+    // server's objects released, as Uninit does), each waited for with what is left of one
+    // budget of budgetMs. True when nothing of the module runs any more and the server
+    // holds nothing of it; false when something was still running when the budget ran out
+    // (it goes on using the object, and what it may use is kept). At process exit nothing
+    // is waited for. Calls no hook; the host's thread.
     bool ShutDown(DWORD budgetMs);
 
     // "Software\<APO vendor>\<APO name>\<product id>", cut to 259 characters. 0 with the
