@@ -59,15 +59,14 @@ CDaemonModule& CDaemonModule::GetInstance()
 void CDaemonModule::EndInstance()
 {
     CDaemonModule* const module = g_instance.exchange(nullptr);
-    if (module == nullptr)
+    // At process exit the platform has ended the other threads, and reclaims the module's
+    // memory and every outside object it holds.
+    if (module == nullptr || Common::IsProcessEnding())
         return;
     if (module->ShutDown(kUnloadBudgetMs)) {
         delete module;
         return;
     }
-    // At process exit the threads are gone and nothing runs any more.
-    if (Common::IsProcessEnding())
-        return;
     // Something still runs in the library: the object stays for it, and the library stays
     // mapped, so that none of its code runs after the unmapping.
     Common::LogA(2, kCategory, "Rerezud: work still running at unload; the library stays loaded");
@@ -94,8 +93,11 @@ CDaemonModule::~CDaemonModule()
 
 bool CDaemonModule::ShutDown(DWORD budgetMs)
 {
-    // At process exit the platform has ended the other threads already.
-    const Common::Deadline deadline(Common::IsProcessEnding() ? 0 : budgetMs);
+    // At process exit the other threads may have been ended holding the module's locks,
+    // and the libraries of the outside objects may have been detached already.
+    if (Common::IsProcessEnding())
+        return true;
+    const Common::Deadline deadline(budgetMs);
     bool ended = m_windowCenterer.StopWithin(deadline.RemainingMs());
     ended = m_preLauncher.StopWithin(deadline.RemainingMs()) && ended;
     ended = m_quietPeriod.EndWithin(deadline.RemainingMs()) && ended;
