@@ -59,6 +59,13 @@ bool CMMDeviceEventSubscriber::UninitializeWithin(DWORD timeoutMs)
 {
     if (!m_enumerator)
         return m_inFlight.load() == 0;
+    if (Common::IsProcessEnding()) {
+        // The enumerator's library may have been detached already, and the platform
+        // reclaims the registration: it is left alone, and no sink call starts any more.
+        m_sink.store(nullptr);
+        (void)m_enumerator.Detach();
+        return true;
+    }
     m_enumerator->UnregisterEndpointNotificationCallback(this);
     m_enumerator.Reset();
     // A platform thread may still be inside a callback, or just entering one. Once the

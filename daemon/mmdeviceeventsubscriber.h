@@ -33,6 +33,8 @@ public:
     void Uninitialize();
     // As Uninitialize, but waits at most timeoutMs for sink calls still running; returns
     // whether none runs any more. A sink call still running then may go on using the sink.
+    // At process exit it waits for nothing and leaves the enumerator and its registration
+    // to the platform.
     bool UninitializeWithin(DWORD timeoutMs);
 
     // IUnknown

@@ -1,6 +1,7 @@
 #include "productinfo/libraryloader.h"
 
 #include "audio/endpoints/currentmodule.h"
+#include "common/processshutdown.h"
 #include "common/uniqueresource.h"
 #include "productinfo/findfileupward.h"
 
@@ -38,6 +39,9 @@ LoadLibraryExFunction SetLoadLibraryExFunction(LoadLibraryExFunction load)
 
 CLibraryLoader::~CLibraryLoader()
 {
+    // At process exit the platform unloads them; some may have been detached already.
+    if (Common::IsProcessEnding())
+        return;
     for (auto& entry : m_cache)
         FreeLibrary(entry.second);
 }

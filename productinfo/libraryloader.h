@@ -24,10 +24,11 @@ LoadLibraryExFunction SetLoadLibraryExFunction(LoadLibraryExFunction load);
 
 // Finds a library by file name in this library's folder or the nearest folder above it,
 // loads it once per full path and keeps it loaded until the loader is destroyed, which
-// frees every library it loaded. A library is loaded by LoadLibraryByFullPath: its own
-// imports are looked for in its folder and the system folder, never in the current
-// directory, the program's folder or PATH first. Any thread; the search on disk runs outside
-// the lock, the cache is read and written under it.
+// frees every library it loaded (at process exit it leaves them to the platform). A
+// library is loaded by LoadLibraryByFullPath: its own imports are looked for in its folder
+// and the system folder, never in the current directory, the program's folder or PATH
+// first. Any thread; the search on disk runs outside the lock, the cache is read and
+// written under it.
 class CLibraryLoader {
 public:
     CLibraryLoader() = default;

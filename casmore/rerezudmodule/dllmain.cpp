@@ -1,3 +1,5 @@
+#include "casmore/rerezudmodule/rerezudmodulelib/source/daemonmodule.h"
+
 #include <windows.h>
 
 #include <chrono>
@@ -10,5 +12,10 @@ BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID)
     // that no worker's wait needs it later: at unload the host holds it.
     if (reason == DLL_PROCESS_ATTACH)
         (void)std::chrono::system_clock::now();
+    // The runtime calls this before its exit routines, which destroy the library's statics
+    // in the reverse order of their construction: the module must be ended here, while
+    // everything that its workers and its last notifications may still use is alive.
+    if (reason == DLL_PROCESS_DETACH)
+        Rerezud::CDaemonModule::EndInstance();
     return TRUE;
 }

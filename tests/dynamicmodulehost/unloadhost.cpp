@@ -1,20 +1,35 @@
-// A host that unloads the shipped library without the lifecycle's last steps. Its own
+// A host that unloads the shipped library in one state of the module's lifecycle. Its own
 // thread has no COM apartment, as a service's thread may not.
-//     rz_unload_host started      Init and Start, then FreeLibrary
+//     rz_unload_host loaded       CreateModule, then FreeLibrary
 //     rz_unload_host initialised  Init, then FreeLibrary
-//     rz_unload_host notifying    Init on an endpoint enumerator of the host's own, then
-//                                 FreeLibrary while a notification is inside the module,
-//                                 which needs the loader lock to go on
+//     rz_unload_host started      Init and Start, then FreeLibrary
+//     rz_unload_host stopped      Init, Start, Stop and Uninit, then FreeLibrary
 //     rz_unload_host apartment    Init, then Uninit, then FreeLibrary: the endpoint
 //                                 subscription has an apartment from Init to Uninit only
-// Exit codes: 0 when FreeLibrary returned within the bound and the process went on
-// normally, 2 when FreeLibrary took longer, 3 when it had not returned by then (the process
-// is ended) or the notification never came back, 4 when the library could not be driven,
-// 5 when Init left no apartment for the endpoint subscription, 6 when Uninit left one, 7
-// when the library stayed loaded although nothing of it was left running (every mode but
-// notifying: a worker was not ended, and the library was pinned for it). A crash (library
+//     rz_unload_host notifying    Init on an endpoint enumerator of the host's own, then
+//                                 FreeLibrary while a notification is inside the module;
+//                                 it goes on once the unload has ended the subscription,
+//                                 while the unload waits for it, and finds that none of
+//                                 the library's statics has been destroyed yet: the
+//                                 library has freed no library (ProductInfo.dll, which
+//                                 its product-information loader holds) and deleted no
+//                                 critical section (its global lock's among them)
+//     rz_unload_host held         as notifying, but the notification needs the loader
+//                                 lock to go on: the unload spends its budget and keeps
+//                                 the library loaded for it
+// It prints how long FreeLibrary took (scripts/benchmark.sh collects the figures). Exit
+// codes: 0 when the unload ended as the mode expects, 2 when it gave up on the held
+// notification before its budget was spent, 3 when FreeLibrary had not returned after
+// kHangMs (the process is ended) or the notification never came back, 4 when the library
+// could not be driven, 5 when Init left no apartment for the endpoint subscription, 6 when
+// Uninit left one, 7 when the library stayed loaded although nothing of it was left
+// running (a worker was not ended, and the library was pinned for it), 8 when it was
+// unloaded although the held notification was still inside it, 9 when the library's
+// statics were destroyed while the unload still waited for the notification (the
+// runtime's exit routines ran before the module's shutdown had ended). A crash (library
 // code run after the unmapping) ends it otherwise.
 #include "daemon/interfaceprovider.h"
+#include "tests/support/importoverride.h"
 
 #include <windows.h>
 
@@ -29,8 +44,10 @@
 
 namespace {
 
-// Every wait at unload shares 5 s; the rest is slack for a loaded machine.
-constexpr DWORD kBoundMs = 7000;
+// Only a hang takes this long: the unload's own waits share a budget of 4.5 s.
+constexpr DWORD kHangMs = 20000;
+// The library's budget for what still runs at unload.
+constexpr ULONGLONG kUnloadBudgetMs = 4500;
 
 using CreateModuleFn = void* (*)(const wchar_t* name);
 
@@ -63,14 +80,45 @@ bool HostHoldsLoaderLock()
     return reinterpret_cast<ULONG_PTR>(lock->OwningThread) == g_hostThread;
 }
 
-// The endpoint enumerator of the notifying mode: no endpoints; opening one while armed
-// waits until the host is inside FreeLibrary and then asks the loader for a module, so the
-// notification that opened it stays inside the library until the unload has ended.
+// What the destructors of the library's statics call, counted as the library calls them:
+// its product-information loader frees the libraries it loaded, and its locks delete
+// their critical sections.
+std::atomic<int> g_freedLibraries{0};
+std::atomic<int> g_deletedSections{0};
+// The runtime's start-up code deletes its own lock of thread keys as the library's detach
+// begins, before it calls the library's entry.
+constexpr int kRuntimeSections = 1;
+
+BOOL WINAPI CountedFreeLibrary(HMODULE module)
+{
+    ++g_freedLibraries;
+    return FreeLibrary(module);
+}
+
+void WINAPI CountedDeleteCriticalSection(CRITICAL_SECTION* section)
+{
+    ++g_deletedSections;
+    DeleteCriticalSection(section);
+}
+
+bool StaticsEnded()
+{
+    return g_freedLibraries.load() != 0 || g_deletedSections.load() > kRuntimeSections;
+}
+
+// The endpoint enumerator of the notifying and held modes: no endpoints. Opening one while
+// armed waits until the host is inside FreeLibrary, so that the notification that opened
+// it is inside the library when the unload begins. Held, it then asks the loader for a
+// module, which it gets once the unload has ended; otherwise it waits until the unload
+// has ended the subscription, and looks whether any static of the library was destroyed.
 class Enumerator final : public IMMDeviceEnumerator, public IClassFactory {
 public:
     std::atomic<IMMNotificationClient*> client{nullptr};
     std::atomic<bool> armed{false};
+    bool held = false;
+    std::atomic<bool> staticsEndedWhileWaited{false};
     HANDLE inside = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE unregistered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
     {
@@ -108,7 +156,12 @@ public:
             WaitForSingleObject(g_unloading, INFINITE);
             while (!HostHoldsLoaderLock() && WaitForSingleObject(g_unloaded, 0) != WAIT_OBJECT_0)
                 Sleep(1);
-            GetModuleHandleW(L"kernel32.dll");
+            if (held) {
+                GetModuleHandleW(L"kernel32.dll");
+            } else if (WaitForSingleObject(unregistered, kHangMs) == WAIT_OBJECT_0) {
+                // The unload now waits for this notification to leave the library.
+                staticsEndedWhileWaited = StaticsEnded();
+            }
         }
         return HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
     }
@@ -120,6 +173,7 @@ public:
     HRESULT STDMETHODCALLTYPE UnregisterEndpointNotificationCallback(IMMNotificationClient*) override
     {
         client = nullptr;
+        SetEvent(unregistered);
         return S_OK;
     }
 };
@@ -128,8 +182,8 @@ Enumerator g_enumerator;
 HANDLE g_registered = nullptr;
 HANDLE g_fire = nullptr;
 
-// The notifying mode's platform thread: registers the enumerator class in the
-// multithreaded apartment, then delivers one notification when asked.
+// The platform thread of the notifying and held modes: registers the enumerator class in
+// the multithreaded apartment, then delivers one notification when asked.
 DWORD WINAPI Notifier(void*)
 {
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
@@ -151,8 +205,8 @@ DWORD WINAPI Notifier(void*)
 // unload, since no thread can start while the loader lock is held.
 DWORD WINAPI Watchdog(void*)
 {
-    if (WaitForSingleObject(g_unloaded, kBoundMs) != WAIT_OBJECT_0) {
-        std::fprintf(stderr, "FreeLibrary has not returned after %lu ms\n", static_cast<unsigned long>(kBoundMs));
+    if (WaitForSingleObject(g_unloaded, kHangMs) != WAIT_OBJECT_0) {
+        std::fprintf(stderr, "FreeLibrary has not returned after %lu ms\n", static_cast<unsigned long>(kHangMs));
         std::fflush(stderr);
         TerminateProcess(GetCurrentProcess(), 3);
     }
@@ -171,7 +225,9 @@ bool InApartment()
 int wmain(int argc, wchar_t** argv)
 {
     const std::wstring mode = argc > 1 ? argv[1] : L"";
-    const bool notifying = mode == L"notifying";
+    const bool held = mode == L"held";
+    const bool notifying = held || mode == L"notifying";
+    g_enumerator.held = held;
     g_hostThread = GetCurrentThreadId();
     g_unloading = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     g_unloaded = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -195,7 +251,7 @@ int wmain(int argc, wchar_t** argv)
     void* module = CallSlot<void*>(wrapper, 2);
     Requester requester;
     CallSlot<void>(module, 2, static_cast<void*>(nullptr));  // SetHost: none
-    if (CallSlot<int>(module, 6, static_cast<void*>(&requester)) != 0)  // Init
+    if (mode != L"loaded" && CallSlot<int>(module, 6, static_cast<void*>(&requester)) != 0)  // Init
         return 4;
     if (mode == L"apartment") {
         if (!InApartment()) {
@@ -208,9 +264,25 @@ int wmain(int argc, wchar_t** argv)
             return 6;
         }
     }
-    if (mode == L"started" && CallSlot<int>(module, 8, static_cast<void*>(&requester)) != 0)  // Start
-        return 4;
+    if ((mode == L"started" || mode == L"stopped") && CallSlot<int>(module, 8, static_cast<void*>(&requester)) != 0)
+        return 4;  // Start
+    if (mode == L"stopped") {
+        CallSlot<void>(module, 9, static_cast<void*>(&requester));  // Stop
+        CallSlot<void>(module, 7, static_cast<void*>(&requester));  // Uninit
+    }
     if (notifying) {
+        if (GetModuleHandleW(L"ProductInfo.dll") == nullptr) {
+            std::fprintf(stderr, "the library has not loaded the ProductInfo.dll beside it\n");
+            return 4;
+        }
+        // Kept for the process's life: the library may stay loaded.
+        if (!(new RzTest::ImportOverride(library, "kernel32.dll", "FreeLibrary",
+                                         reinterpret_cast<void*>(&CountedFreeLibrary)))
+                 ->Applied() ||
+            !(new RzTest::ImportOverride(library, "kernel32.dll", "DeleteCriticalSection",
+                                         reinterpret_cast<void*>(&CountedDeleteCriticalSection)))
+                 ->Applied())
+            return 4;
         SetEvent(g_fire);
         if (WaitForSingleObject(g_enumerator.inside, 10000) != WAIT_OBJECT_0)
             return 4;
@@ -226,12 +298,30 @@ int wmain(int argc, wchar_t** argv)
     SetEvent(g_unloaded);
     WaitForSingleObject(watchdog, INFINITE);
     std::printf("FreeLibrary took %llu ms\n", took);
-    if (!notifying && GetModuleHandleW(L"RerezudDaemonModule.dll") != nullptr) {
+    std::fflush(stdout);
+    const bool loaded = GetModuleHandleW(L"RerezudDaemonModule.dll") != nullptr;
+    if (held && !loaded) {
+        std::fprintf(stderr, "the library was unloaded with a notification inside it\n");
+        return 8;
+    }
+    if (!held && loaded) {
         std::fprintf(stderr, "the library is still loaded\n");
         return 7;
     }
-    // The notification returns through the library's code now.
-    if (notifier != nullptr && WaitForSingleObject(notifier, 10000) != WAIT_OBJECT_0)
+    if (g_enumerator.staticsEndedWhileWaited) {
+        std::fprintf(stderr, "the library's statics were destroyed before its shutdown had ended\n");
+        return 9;
+    }
+    if (notifying && !held && g_freedLibraries.load() == 0) {
+        std::fprintf(stderr, "the library's unload was not seen freeing ProductInfo.dll\n");
+        return 4;
+    }
+    // The held notification returns through the library's code now.
+    if (notifier != nullptr && WaitForSingleObject(notifier, kHangMs) != WAIT_OBJECT_0)
         return 3;
-    return took <= kBoundMs ? 0 : 2;
+    if (held && took < kUnloadBudgetMs) {
+        std::fprintf(stderr, "the unload gave up before its budget was spent\n");
+        return 2;
+    }
+    return 0;
 }

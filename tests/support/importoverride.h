@@ -10,12 +10,17 @@ namespace RzTest {
 // replacement: the entry of the program's own import table is swapped. Code linked into
 // the program, the libraries under test among it, calls through that table; calls from
 // other modules are not affected. A way to make a system call fail that no argument can
-// make fail.
+// make fail. Given a loaded module, its import table is swapped instead: a way to see
+// what a library calls.
 class ImportOverride {
 public:
     ImportOverride(const char* library, const char* function, void* replacement)
+        : ImportOverride(GetModuleHandleW(nullptr), library, function, replacement)
     {
-        m_slot = FindSlot(library, function);
+    }
+    ImportOverride(HMODULE module, const char* library, const char* function, void* replacement)
+    {
+        m_slot = FindSlot(module, library, function);
         if (m_slot == nullptr)
             return;
         m_original = *m_slot;
@@ -32,9 +37,9 @@ public:
     bool Applied() const { return m_slot != nullptr; }
 
 private:
-    static void** FindSlot(const char* library, const char* function)
+    static void** FindSlot(HMODULE module, const char* library, const char* function)
     {
-        auto* base = reinterpret_cast<BYTE*>(GetModuleHandleW(nullptr));
+        auto* base = reinterpret_cast<BYTE*>(module);
         const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
         const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
         const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];

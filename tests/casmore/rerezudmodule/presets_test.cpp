@@ -118,9 +118,10 @@ TEST_F(ModulePresets, PresetAppliedLastIsTheRecordedDefaultRenderEndpoints)
     }
 }
 
-// A module destroyed without Uninit while the server is inside a handler that cannot go on
-// (at unload the loader lock can keep it): ShutDown gives up once its budget is spent
-// rather than waiting for the handler for good, and succeeds once the handler is done.
+// A module ended without Uninit while the server is inside a handler that cannot go on (at
+// unload the loader lock can keep it): ShutDown gives up once its budget is spent rather
+// than waiting for the handler for good, keeping the subscription for it, and ends the
+// subscription, as Uninit does, once the handler is done.
 TEST_F(ModulePresets, ShutDownGivesUpOnAServerHandlerThatDoesNotReturn)
 {
     Init();
@@ -136,7 +137,10 @@ TEST_F(ModulePresets, ShutDownGivesUpOnAServerHandlerThatDoesNotReturn)
     });
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(inside.Get(), 10000));
     EXPECT_FALSE(module.ShutDown(100));
+    EXPECT_EQ(1u, server.SubscriberCount());
     SetEvent(release.Get());
     delivery.join();
     EXPECT_TRUE(module.ShutDown(5000));
+    EXPECT_EQ(0u, server.SubscriberCount());
+    EXPECT_THAT(server.CallsStartingWith("Server.Unsubscribe"), ElementsAre("Server.Unsubscribe()"));
 }

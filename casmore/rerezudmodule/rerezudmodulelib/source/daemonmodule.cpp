@@ -36,45 +36,43 @@ std::wstring ProductId()
 }
 
 // How long, in all, the library's unload waits for what the host left running: an unload
-// takes 5 s at most, and the rest of it (the loader's own work, the other exit routines,
-// pinning) has to fit in what is left.
+// takes 5 s at most, and the rest of it (the loader's own work, the exit routines, pinning)
+// has to fit in what is left.
 constexpr DWORD kUnloadBudgetMs = 4500;
 
-// The library's module object, destroyed by the library's exit routines at unload. When
-// something still runs in the library once the unload budget is spent, the object is kept
-// for it and the library is pinned in memory: no code of it runs after it is unmapped.
-class CModuleOwner {
-public:
-    CModuleOwner() : m_module(new CDaemonModule) {}
-    ~CModuleOwner()
-    {
-        if (m_module->ShutDown(kUnloadBudgetMs)) {
-            delete m_module;
-            return;
-        }
-        // At process exit the threads are gone and nothing runs any more.
-        if (Common::IsProcessEnding())
-            return;
-        Common::LogA(2, kCategory, "Rerezud: work still running at unload; the library stays loaded");
-        HMODULE self = nullptr;
-        GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
-                           reinterpret_cast<LPCWSTR>(this), &self);
-    }
-    CModuleOwner(const CModuleOwner&) = delete;
-    CModuleOwner& operator=(const CModuleOwner&) = delete;
-
-    CDaemonModule& Module() { return *m_module; }
-
-private:
-    CDaemonModule* const m_module;
-};
+// The library's module object, from GetInstance until EndInstance.
+std::atomic<CDaemonModule*> g_instance{nullptr};
 
 } // namespace
 
 CDaemonModule& CDaemonModule::GetInstance()
 {
-    static CModuleOwner owner;
-    return owner.Module();
+    // A pointer, so that the runtime registers no exit routine for it.
+    static CDaemonModule* const instance = [] {
+        auto* module = new CDaemonModule;
+        g_instance.store(module);
+        return module;
+    }();
+    return *instance;
+}
+
+void CDaemonModule::EndInstance()
+{
+    CDaemonModule* const module = g_instance.exchange(nullptr);
+    // At process exit the platform has ended the other threads, and reclaims the module's
+    // memory and every outside object it holds.
+    if (module == nullptr || Common::IsProcessEnding())
+        return;
+    if (module->ShutDown(kUnloadBudgetMs)) {
+        delete module;
+        return;
+    }
+    // Something still runs in the library: the object stays for it, and the library stays
+    // mapped, so that none of its code runs after the unmapping.
+    Common::LogA(2, kCategory, "Rerezud: work still running at unload; the library stays loaded");
+    HMODULE self = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                       reinterpret_cast<LPCWSTR>(&g_instance), &self);
 }
 
 CDaemonModule::CDaemonModule(Settings settings)
@@ -95,17 +93,23 @@ CDaemonModule::~CDaemonModule()
 
 bool CDaemonModule::ShutDown(DWORD budgetMs)
 {
-    // At process exit the platform has ended the other threads already.
-    const Common::Deadline deadline(Common::IsProcessEnding() ? 0 : budgetMs);
+    // At process exit the other threads may have been ended holding the module's locks,
+    // and the libraries of the outside objects may have been detached already.
+    if (Common::IsProcessEnding())
+        return true;
+    const Common::Deadline deadline(budgetMs);
     bool ended = m_windowCenterer.StopWithin(deadline.RemainingMs());
     ended = m_preLauncher.StopWithin(deadline.RemainingMs()) && ended;
     ended = m_quietPeriod.EndWithin(deadline.RemainingMs()) && ended;
     if (!m_subscriber.UninitializeWithin(deadline.RemainingMs()))
         return false;
+    // The settings server's subscription after the endpoint notifications: a preset step
+    // of one may have been writing to the server until now.
+    if (!m_smartPresets.CloseWithin(deadline.RemainingMs()))
+        return false;
+    // The apartment last, once every outside object of the module is released.
     EndSubscription();
-    // The settings server's handlers last: a preset step of a notification may have been
-    // writing to it until now.
-    return m_smartPresets.EndDeliveriesWithin(deadline.RemainingMs()) && ended;
+    return ended;
 }
 
 // After the subscriber's registration has ended.

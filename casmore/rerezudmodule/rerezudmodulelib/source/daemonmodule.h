@@ -76,9 +76,17 @@ public:
     using Clock = DaemonModuleSettings::Clock;
     using Settings = DaemonModuleSettings;
 
-    // The one module object of the library, built on the first call (thread-safe) and
-    // destroyed when the library unloads.
+    // The one module object of the library, built on the first call (thread-safe). No exit
+    // routine of the runtime destroys it: EndInstance does, from the library's detach
+    // entry.
     static CDaemonModule& GetInstance();
+    // For the library's detach entry, which runs before the runtime destroys the library's
+    // statics: ends what still runs in the module (ShutDown within the unload budget) and
+    // destroys it, so that nothing of the module runs on a destroyed static. When something
+    // still runs once the budget is spent, the module is kept for it and the library is
+    // pinned in memory. At process exit the module is left as it is. Does nothing when
+    // GetInstance never ran; GetInstance must not be called afterwards.
+    static void EndInstance();
 
     // Tests make their own objects; the library uses GetInstance only.
     explicit CDaemonModule(Settings settings = {});
@@ -91,11 +99,14 @@ public:
     Daemon::IModule& Module() { return *this; }
 
     // Ends what a host that skipped Stop or Uninit left running: the workers, a running
-    // quiet period, the endpoint subscription and the settings server's calls of the Smart
-    // handlers, each waited for with what is left of one budget of budgetMs. True when
-    // nothing of the module runs any more; false when something was still running when
-    // the budget ran out (it goes on using the object). At process exit nothing is waited
-    // for. Calls no hook; the host's thread.
+    // quiet period, the endpoint subscription and the settings server's subscription (the
+    // server's objects released, as Uninit does), each waited for with what is left of one
+    // budget of budgetMs. True when nothing of the module runs any more and the server
+    // holds nothing of it; false when something was still running when the budget ran out
+    // (it goes on using the object, and what it may use is kept). At process exit it does
+    // nothing and answers true: the platform has ended the other threads wherever they
+    // were, and reclaims what they held and every outside object. Calls no hook; the
+    // host's thread.
     bool ShutDown(DWORD budgetMs);
 
     // "Software\<APO vendor>\<APO name>\<product id>", cut to 259 characters. 0 with the

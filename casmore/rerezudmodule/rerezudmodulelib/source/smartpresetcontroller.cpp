@@ -52,10 +52,8 @@ SmartPreset CurrentSmartPreset()
 
 CSmartPresetController::~CSmartPresetController()
 {
-    if (!m_settings)
-        return;
-    m_settings->Changed.Remove(m_changedToken);
-    m_settings->SettingChanged.Remove(m_settingChangedToken);
+    if (m_settings)
+        CloseSettings();
 }
 
 void CSmartPresetController::Initialize(VendorDetection::VendorCode vendorCode, std::wstring productId)
@@ -90,10 +88,10 @@ void CSmartPresetController::Uninitialize()
         CloseSettings();
 }
 
-bool CSmartPresetController::EndDeliveriesWithin(DWORD timeoutMs)
+bool CSmartPresetController::CloseWithin(DWORD timeoutMs)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return !m_settings || m_settings->EndDeliveriesWithin(timeoutMs);
+    return !m_settings || CloseSettings(timeoutMs);
 }
 
 void CSmartPresetController::ApplyPreset(EndpointClass endpointClass)
@@ -169,15 +167,18 @@ void CSmartPresetController::Subscribe()
     m_settings->Subscribe();
 }
 
-// Close first: once it returns no handler runs, so the client can go.
-void CSmartPresetController::CloseSettings()
+// Close first: once it returns no handler runs, so the client can go. False, with the
+// client kept, when a handler still ran after timeoutMs.
+bool CSmartPresetController::CloseSettings(DWORD timeoutMs)
 {
-    m_settings->Close();
+    if (!m_settings->CloseWithin(timeoutMs))
+        return false;
     m_settings->Changed.Remove(m_changedToken);
     m_settings->SettingChanged.Remove(m_settingChangedToken);
     m_changedToken = 0;
     m_settingChangedToken = 0;
     m_settings.reset();
+    return true;
 }
 
 void CSmartPresetController::WritePresetToCurrentEntry()

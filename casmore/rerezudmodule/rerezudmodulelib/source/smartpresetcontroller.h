@@ -46,9 +46,11 @@ SmartPreset CurrentSmartPreset();
 //     and on audio notification threads, whenever the default render endpoint or its
 //     classification may have changed.
 //   - Uninitialize at module uninitialisation, after endpoint notifications have stopped:
-//     closes the client (no handler runs once it returns), removes the controller's two
-//     handlers by their tokens and destroys the client. The enabled, headphone and applied
-//     flags stay as they were, so a later Initialize applies only a change of kind.
+//     closes the client (no handler runs once it returns, and the server holds nothing of
+//     the client), removes the controller's two handlers by their tokens and destroys the
+//     client. The enabled, headphone and applied flags stay as they were, so a later
+//     Initialize applies only a change of kind. CloseWithin does the same within a bound,
+//     for a module ended without Uninitialize (the library is unloading).
 // Initialize, ApplyPreset and Uninitialize are serialised by the controller's own lock;
 // the event handlers take no lock, since the server may deliver on a thread that waits
 // for a client call in progress. The calling threads must have a COM apartment, and the
@@ -56,18 +58,19 @@ SmartPreset CurrentSmartPreset();
 class CSmartPresetController {
 public:
     CSmartPresetController() = default;
-    // A client still held (Uninitialize did not run: the library is unloading) is
-    // destroyed without Close, after the handlers have been taken off its events.
+    // A client still held (neither Uninitialize nor CloseWithin ended it) is closed first,
+    // as Uninitialize does.
     ~CSmartPresetController();
     CSmartPresetController(const CSmartPresetController&) = delete;
     CSmartPresetController& operator=(const CSmartPresetController&) = delete;
 
     void Initialize(VendorDetection::VendorCode vendorCode, std::wstring productId);
     void Uninitialize();
-    // For a module destroyed without Uninitialize, once endpoint notifications have
-    // stopped: ends the handlers' calls, waiting at most timeoutMs for those running;
-    // returns whether none runs any more. The client stays until the destructor.
-    bool EndDeliveriesWithin(DWORD timeoutMs);
+    // As Uninitialize, for a module ended without it once endpoint notifications have
+    // stopped: waits at most timeoutMs for the handlers running on the server's threads.
+    // False when one still runs then: no other handler call starts, and the client is
+    // kept, still subscribed, for the one running.
+    bool CloseWithin(DWORD timeoutMs);
 
     // Whether the vendor has feature 2, as the last Initialize found it.
     bool IsEnabled() const { return m_enabled; }
@@ -87,7 +90,7 @@ private:
     void EnsureSmartEntry();
     void UploadImpulseResponses();
     void Subscribe();
-    void CloseSettings();
+    bool CloseSettings(DWORD timeoutMs = INFINITE);
     void WritePresetToCurrentEntry();
 
     std::atomic<bool> m_enabled{false};

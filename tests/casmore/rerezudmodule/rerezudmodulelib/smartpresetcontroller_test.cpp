@@ -341,10 +341,10 @@ TEST_F(EnforcingTest, UninitializeClosesTheClientAndKeepsTheFlags)
 TEST_F(EnforcingTest, DestroyingASubscribedControllerLeavesTheServerNothingToCall)
 {
     controller.reset();
-    // Without Close: the library is unloading.
-    EXPECT_THAT(server.CallsStartingWith("Server.Unsubscribe"), IsEmpty());
+    // Closed as by Uninitialize: the server keeps no sink whose code may be unloaded next.
+    EXPECT_THAT(server.CallsStartingWith("Server.Unsubscribe"), ElementsAre("Server.Unsubscribe()"));
+    EXPECT_EQ(0u, server.SubscriberCount());
     EXPECT_FALSE(ClientHeld());
-    // The server still holds the sink; what it delivers reaches nothing.
     server.RaiseChanged();
     server.RaiseSettingChanged(kEntryA, kLevelId);
     EXPECT_THAT(Writes(), IsEmpty());

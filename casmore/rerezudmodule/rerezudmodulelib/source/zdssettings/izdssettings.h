@@ -33,14 +33,16 @@ public:
     virtual ~IZdsSettings() = default;
     virtual bool IsConnected() const = 0;
     virtual void Subscribe() = 0;
-    // Unsubscribes and leaves the client unconnected for good. Waits for notifications
-    // running on other threads to end, so it must not be called while holding a lock
-    // that a handler takes; once it returns, no handler is called by the client.
+    // Unsubscribes, releases the server's objects and leaves the client unconnected for
+    // good. Waits for notifications running on other threads to end, so it must not be
+    // called while holding a lock that a handler takes; once it returns, no handler is
+    // called by the client and the server holds nothing of it.
     virtual void Close() = 0;
-    // Ends the calls of handlers as Close does, without unsubscribing, for an owner that
-    // cannot wait for good (the library is unloading): waits at most timeoutMs for those
-    // running on other threads and returns whether none runs any more.
-    virtual bool EndDeliveriesWithin(DWORD timeoutMs) = 0;
+    // As Close, for an owner that cannot wait for good (the library is unloading): waits at
+    // most timeoutMs for notifications running on other threads. False when one still
+    // runs then: no other handler call starts, but the client stays subscribed and keeps
+    // the server's objects for the one running (a later Close or CloseWithin ends them).
+    virtual bool CloseWithin(DWORD timeoutMs) = 0;
     virtual int32_t GetEntryCount() const = 0;
     virtual GUID GetEntryGuid(int32_t position) const = 0;
     virtual GUID GetCurrentEntryGuid() const = 0;

@@ -46,7 +46,7 @@ void CZdsSettings::ForwardSettingChanged(const GUID& entryGuid, int32_t index)
 bool CZdsSettings::IsConnected() const { return m_impl->IsConnected(); }
 void CZdsSettings::Subscribe() { m_impl->Subscribe(); }
 void CZdsSettings::Close() { m_impl->Close(); }
-bool CZdsSettings::EndDeliveriesWithin(DWORD timeoutMs) { return m_impl->EndDeliveriesWithin(timeoutMs); }
+bool CZdsSettings::CloseWithin(DWORD timeoutMs) { return m_impl->CloseWithin(timeoutMs); }
 int32_t CZdsSettings::GetEntryCount() const { return m_impl->GetEntryCount(); }
 GUID CZdsSettings::GetEntryGuid(int32_t position) const { return m_impl->GetEntryGuid(position); }
 GUID CZdsSettings::GetCurrentEntryGuid() const { return m_impl->GetCurrentEntryGuid(); }

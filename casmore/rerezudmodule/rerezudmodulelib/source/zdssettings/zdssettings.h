@@ -20,7 +20,7 @@ public:
     bool IsConnected() const override;
     void Subscribe() override;
     void Close() override;
-    bool EndDeliveriesWithin(DWORD timeoutMs) override;
+    bool CloseWithin(DWORD timeoutMs) override;
     int32_t GetEntryCount() const override;
     GUID GetEntryGuid(int32_t position) const override;
     GUID GetCurrentEntryGuid() const override;

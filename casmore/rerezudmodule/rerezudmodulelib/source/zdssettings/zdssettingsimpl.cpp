@@ -129,21 +129,22 @@ void CZdsSettingsImpl::Subscribe()
 
 void CZdsSettingsImpl::Close()
 {
+    CloseWithin(INFINITE);
+}
+
+bool CZdsSettingsImpl::CloseWithin(DWORD timeoutMs)
+{
     // Deliveries end first: a handler running on the server's thread may still be using
     // the server that is released below.
-    if (m_sink)
-        m_sink->Detach();
+    if (m_sink && !m_sink->Detach(timeoutMs))
+        return false;
     if (IsConnected()) {
         IZdsSettingsEvents* events = m_sink.Get();
         m_server->Unsubscribe(&events);
     }
     m_server.Reset();
     m_sink.Reset();
-}
-
-bool CZdsSettingsImpl::EndDeliveriesWithin(DWORD timeoutMs)
-{
-    return !m_sink || m_sink->Detach(timeoutMs);
+    return true;
 }
 
 int32_t CZdsSettingsImpl::GetEntryCount() const
