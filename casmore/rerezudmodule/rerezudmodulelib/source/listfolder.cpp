@@ -52,14 +52,6 @@ bool IsBusy(DWORD error)
     return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED;
 }
 
-void Pause(const ListRetry& retry, uint32_t milliseconds)
-{
-    if (retry.sleep)
-        retry.sleep(milliseconds);
-    else
-        Sleep(milliseconds);
-}
-
 void ReportLink(const char* function, const std::wstring& path, bool writes)
 {
     Common::ReportError(function, Common::AccessDenied, writes ? L"%s is a link; refused to write through it"
@@ -78,15 +70,16 @@ bool MoveOver(HANDLE copy, const std::wstring& path, const char* function, const
     rename->RootDirectory = nullptr;
     rename->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
     std::memcpy(rename->FileName, target.c_str(), target.size() * sizeof(wchar_t));
-    for (int attempt = 1;; ++attempt) {
+    const CRetryWait wait(retry, retry.moveWaitMs, retry.movePauseMs);
+    for (;;) {
         if (SetFileInformationByHandle(copy, FileRenameInfo, rename, static_cast<DWORD>(buffer.size())))
             return true;
         const DWORD error = GetLastError();
-        if (!IsBusy(error) || attempt == retry.moveAttempts) {
+        if (!IsBusy(error) || wait.Over()) {
             Common::ReportSystemError(function, error, "SetFileInformationByHandle(FileRenameInfo)");
             return false;
         }
-        Pause(retry, retry.movePauseMs);
+        wait.Pause();
     }
 }
 
@@ -201,7 +194,8 @@ CListCopy CListFolder::HoldCopy(const std::wstring& name) const
     const std::wstring copyName = name + L"_copy.txt";
     const std::wstring copyPath = m_folder + copyName;
     Common::UniqueFileHandle copy;
-    for (int attempt = 1;; ++attempt) {
+    const CRetryWait wait(m_retry, m_retry.copyWaitMs, m_retry.copyPauseMs);
+    for (;;) {
         copy = OpenNoFollow(copyPath, kCopyAccess, kCopyShare, CREATE_NEW, OpenAs::File);
         if (copy)
             break;
@@ -222,7 +216,7 @@ CListCopy CListFolder::HoldCopy(const std::wstring& name) const
                 error = GetLastError();
             }
         }
-        if (attempt == m_retry.copyAttempts) {
+        if (wait.Over()) {
             if (IsGone(error))
                 ReportLink(m_function, copyPath, m_writes);
             else
@@ -235,7 +229,7 @@ CListCopy CListFolder::HoldCopy(const std::wstring& name) const
             return held;
         }
         if (error != ERROR_SUCCESS)
-            Pause(m_retry, m_retry.copyPauseMs);
+            wait.Pause();
     }
     if (Check(copy.Get(), copyName)) {
         held.m_handle = std::move(copy);

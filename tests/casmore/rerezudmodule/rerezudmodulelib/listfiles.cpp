@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <system_error>
 
 namespace RzTest {
@@ -67,12 +68,17 @@ DataFolderGuard::~DataFolderGuard()
 
 ListRetry ShortRetry(ListRetry::SleepFunction pause)
 {
+    auto now = std::make_shared<uint64_t>(0);
     ListRetry retry;
-    retry.copyAttempts = 3;
+    retry.copyWaitMs = 2;
     retry.copyPauseMs = 1;
-    retry.moveAttempts = 3;
+    retry.moveWaitMs = 20;
     retry.movePauseMs = 10;
-    retry.sleep = std::move(pause);
+    retry.sleep = [now, pause = std::move(pause)](uint32_t milliseconds) {
+        pause(milliseconds);
+        *now += milliseconds;
+    };
+    retry.clock = [now] { return *now; };
     return retry;
 }
 

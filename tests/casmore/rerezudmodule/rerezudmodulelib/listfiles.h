@@ -13,7 +13,8 @@ void WriteBytes(const std::wstring& path, const std::string& bytes);
 bool Exists(const std::wstring& path);
 
 // Waits of a store's writes in a test: three attempts for the copy and for the move, the
-// pauses (1 and 10 ms, as the store's own) given to pause in place of a sleep.
+// pauses (1 and 10 ms, as the store's own) given to pause in place of a sleep. Time
+// passes on the waits' clock only in the pauses, by what each asked for.
 ListRetry ShortRetry(ListRetry::SleepFunction pause = [](uint32_t) {});
 
 // Gives the test C:\ProgramData\Quellan\ to itself: what was there is moved aside for the

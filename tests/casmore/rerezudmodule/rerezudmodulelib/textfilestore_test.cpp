@@ -353,6 +353,35 @@ TEST_F(StoreTest, MoveRefusedForAMomentIsRetried)
     EXPECT_TRUE(log.Texts().empty());
 }
 
+// On Windows a pause of 1 or 10 ms sleeps a whole timer tick of 15.6 ms: each wait still
+// ends at its deadline, about 1 s for another writer's copy and 0.5 s for a refused move.
+TEST_F(StoreTest, WaitsEndOnTimeWhenEachPauseSleepsATimerTick)
+{
+    Put("XYZ:speaker\r\n");
+    const struct {
+        const char* what;
+        bool copyHeld;  // otherwise a reader holds the list
+        uint64_t waitMs;
+    } cases[] = {{"copy held by another writer", true, 1000}, {"move refused", false, 500}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Common::UniqueFileHandle held =
+            c.copyHeld ? OtherWritersCopy("OTHER:null\r\n") : HoldOpen(Path(L"render.txt"));
+        ASSERT_TRUE(held);
+        uint64_t now = 0;
+        ListRetry tick;  // the store's own waits
+        tick.sleep = [&](uint32_t) { now += 16; };
+        tick.clock = [&] { return now; };
+        CTextFileStore waiting(guard.Folder(), tick);
+        RzTest::LogCapture log;
+        if (waiting.UpdateLine(L"ABC:null", L"render.txt"))
+            GTEST_SKIP() << "this platform replaces a file that another handle holds open";
+        EXPECT_GE(now, c.waitMs);
+        EXPECT_LT(now, c.waitMs + 16);
+        EXPECT_EQ("XYZ:speaker\r\n", Render());
+    }
+}
+
 TEST_F(StoreTest, CopyNameTakenByAFolderFailsWithoutTouchingTheFile)
 {
     Put("XYZ:speaker\r\n");
