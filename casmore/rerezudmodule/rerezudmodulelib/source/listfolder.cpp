@@ -4,6 +4,8 @@
 #include "common/errorcodes.h"
 #include "common/report.h"
 
+#include <winternl.h>
+
 #include <cstring>
 
 namespace {
@@ -13,6 +15,8 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 // no other writer can open it to write or remove it.
 constexpr DWORD kCopyShare = FILE_SHARE_READ;
 constexpr DWORD kCopyAccess = GENERIC_READ | GENERIC_WRITE | DELETE;
+constexpr char kRenameOperation[] = "NtSetInformationFile(FileRenameInformation)";
+constexpr auto kFileRenameInformation = static_cast<FILE_INFORMATION_CLASS>(10);
 
 // The platform's final path of the handle ("\\?\C:\..."); empty when it cannot be had.
 std::wstring FinalPath(HANDLE handle)
@@ -57,30 +61,6 @@ void ReportLink(const char* function, const std::wstring& path, bool writes)
     Common::ReportError(function, Common::AccessDenied, writes ? L"%s is a link; refused to write through it"
                                                                 : L"%s is a link; refused to read through it",
                         path.c_str());
-}
-
-// Gives the copy the file's name in one step, replacing the file.
-bool MoveOver(HANDLE copy, const std::wstring& path, const char* function, const ListRetry& retry)
-{
-    // The native form of the name: it is taken as it stands, never resolved as a DOS path.
-    const std::wstring target = L"\\??\\" + path;
-    std::string buffer(sizeof(FILE_RENAME_INFO) + target.size() * sizeof(wchar_t), '\0');
-    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-    rename->ReplaceIfExists = TRUE;
-    rename->RootDirectory = nullptr;
-    rename->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
-    std::memcpy(rename->FileName, target.c_str(), target.size() * sizeof(wchar_t));
-    const CRetryWait wait(retry, retry.moveWaitMs, retry.movePauseMs);
-    for (;;) {
-        if (SetFileInformationByHandle(copy, FileRenameInfo, rename, static_cast<DWORD>(buffer.size())))
-            return true;
-        const DWORD error = GetLastError();
-        if (!IsBusy(error) || wait.Over()) {
-            Common::ReportSystemError(function, error, "SetFileInformationByHandle(FileRenameInfo)");
-            return false;
-        }
-        wait.Pause();
-    }
 }
 
 } // namespace
@@ -152,6 +132,33 @@ ListFile CListFolder::OpenForReading(const std::wstring& name) const
     return file;
 }
 
+// The name is given relative to the folder's handle, which was checked: it holds for every
+// form of the folder's text (drive letter, "\\?\", "..", a share) and is not resolved
+// again. The native call takes it as it stands; the Win32 one converts a relative name as
+// a path of the current folder on some platforms.
+DWORD CListFolder::MoveOnto(HANDLE file, const std::wstring& name, bool replace) const
+{
+    const size_t nameBytes = name.size() * sizeof(wchar_t);
+    std::string buffer(sizeof(FILE_RENAME_INFORMATION) + nameBytes, '\0');
+    auto* rename = reinterpret_cast<FILE_RENAME_INFORMATION*>(buffer.data());
+    rename->ReplaceIfExists = replace ? TRUE : FALSE;
+    rename->RootDirectory = m_handle.Get();
+    rename->FileNameLength = static_cast<ULONG>(nameBytes);
+    std::memcpy(rename->FileName, name.c_str(), nameBytes);
+    const CRetryWait wait(m_retry, m_retry.moveWaitMs, m_retry.movePauseMs);
+    for (;;) {
+        IO_STATUS_BLOCK io{};
+        const NTSTATUS status =
+            NtSetInformationFile(file, &io, rename, static_cast<ULONG>(buffer.size()), kFileRenameInformation);
+        if (status >= 0)  // NT_SUCCESS
+            return ERROR_SUCCESS;
+        const DWORD error = RtlNtStatusToDosError(status);
+        if (!IsBusy(error) || wait.Over())
+            return error;
+        wait.Pause();
+    }
+}
+
 ListFile CListFolder::CreateNew(const std::wstring& name) const
 {
     ListFile file = Open(name, FILE_READ_DATA | FILE_WRITE_DATA | DELETE, 0, CREATE_NEW);
@@ -179,11 +186,16 @@ CListCopy::~CListCopy()
 bool CListCopy::Replace(const std::string& content)
 {
     if (!WriteAll(m_handle.Get(), content)) {
-        Common::ReportSystemError(m_function, GetLastError(), "WriteFile");
+        Common::ReportSystemError(m_folder->m_function, GetLastError(), "WriteFile");
         return false;
     }
-    m_moved = MoveOver(m_handle.Get(), m_target, m_function, m_retry);
-    return m_moved;
+    const DWORD error = m_folder->MoveOnto(m_handle.Get(), m_name, true);
+    if (error != ERROR_SUCCESS) {
+        Common::ReportSystemError(m_folder->m_function, error, kRenameOperation);
+        return false;
+    }
+    m_moved = true;
+    return true;
 }
 
 CListCopy CListFolder::HoldCopy(const std::wstring& name) const
@@ -233,9 +245,8 @@ CListCopy CListFolder::HoldCopy(const std::wstring& name) const
     }
     if (Check(copy.Get(), copyName)) {
         held.m_handle = std::move(copy);
-        held.m_target = m_folder + name;
-        held.m_function = m_function;
-        held.m_retry = m_retry;
+        held.m_folder = this;
+        held.m_name = name;
     }
     return held;
 }

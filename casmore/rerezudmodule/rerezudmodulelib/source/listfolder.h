@@ -13,7 +13,9 @@
 // point, and the final path the platform gives for the handle is the folder's own plus
 // the name (on some platforms a link to a file looks like a plain file, but its handle
 // names the file it leads to). What fails the check is refused, reported with code 8,
-// before a byte is read or written.
+// before a byte is read or written. Files are moved onto names relative to the folder's
+// handle, so that every form of the folder's text the check accepts (drive letter,
+// "\\?\", "..", a share) names the same files and no name is resolved again.
 
 enum class ListFileState { Opened, Created, Missing, Refused, Failed };
 
@@ -23,7 +25,10 @@ struct ListFile {
     explicit operator bool() const { return static_cast<bool>(handle); }
 };
 
+class CListFolder;
+
 // A copy of a list file created new by this writer; dropped unless moved over the file.
+// It must not outlive the folder that made it.
 class CListCopy {
 public:
     CListCopy() = default;
@@ -39,9 +44,8 @@ public:
 private:
     friend class CListFolder;
     Common::UniqueFileHandle m_handle;
-    std::wstring m_target;
-    const char* m_function = nullptr;
-    ListRetry m_retry;
+    const CListFolder* m_folder = nullptr;
+    std::wstring m_name;
     bool m_moved = false;
 };
 
@@ -77,8 +81,14 @@ public:
     static void Discard(HANDLE created);
 
 private:
+    friend class CListCopy;
+
     ListFile Open(const std::wstring& name, DWORD access, DWORD share, DWORD disposition) const;
     bool Check(HANDLE file, const std::wstring& name) const;
+    // Gives the file the name in this folder in one step, replacing a file of that name
+    // only when replace is set; a target kept busy by a reader is tried again until the
+    // move wait ends. ERROR_SUCCESS or the error, not reported.
+    DWORD MoveOnto(HANDLE file, const std::wstring& name, bool replace) const;
 
     std::wstring m_folder;
     const char* m_function;

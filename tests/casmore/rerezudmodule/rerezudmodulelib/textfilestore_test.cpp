@@ -336,7 +336,7 @@ TEST_F(StoreTest, FailedMoveKeepsTheOldFileAndLeavesNoCopy)
     EXPECT_FALSE(Exists(Path(L"render.txt_copy.txt")));
     ASSERT_EQ(1u, log.Texts().size());
     EXPECT_EQ(0u, log.Texts()[0].find(L"Error 2 in function CTextFileStore::UpdateLine: "
-                                      L"SetFileInformationByHandle(FileRenameInfo) raised error 5"));
+                                      L"NtSetInformationFile(FileRenameInformation) raised error 5"));
 }
 
 TEST_F(StoreTest, MoveRefusedForAMomentIsRetried)
