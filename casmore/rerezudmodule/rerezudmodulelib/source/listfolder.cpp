@@ -15,6 +15,10 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 // no other writer can open it to write or remove it.
 constexpr DWORD kCopyShare = FILE_SHARE_READ;
 constexpr DWORD kCopyAccess = GENERIC_READ | GENERIC_WRITE | DELETE;
+constexpr wchar_t kCopySuffix[] = L"_copy.txt";
+// A new list in the making has a name of its own: left by a writer cut short, it is
+// removed, never taken for a copy that holds a list.
+constexpr wchar_t kNewSuffix[] = L"_new.txt";
 constexpr char kRenameOperation[] = "NtSetInformationFile(FileRenameInformation)";
 constexpr auto kFileRenameInformation = static_cast<FILE_INFORMATION_CLASS>(10);
 
@@ -116,7 +120,7 @@ ListFile CListFolder::Open(const std::wstring& name, DWORD access, DWORD share, 
     file.handle = OpenNoFollow(m_folder + name, access | FILE_READ_ATTRIBUTES | SYNCHRONIZE, share, disposition,
                                OpenAs::File);
     if (file.handle)
-        file.state = disposition == CREATE_NEW ? ListFileState::Created : ListFileState::Opened;
+        file.state = ListFileState::Opened;
     else if (IsGone(GetLastError()))
         file.state = ListFileState::Missing;
     return file;
@@ -159,22 +163,79 @@ DWORD CListFolder::MoveOnto(HANDLE file, const std::wstring& name, bool replace)
     }
 }
 
-ListFile CListFolder::CreateNew(const std::wstring& name) const
+// Creates the file new for this writer alone, shared for reading only. A file of that
+// name that another writer holds is waited for; one that nobody holds was left by a
+// writer cut short and is removed. A name that is a link is refused.
+Common::UniqueFileHandle CListFolder::CreateHeld(const std::wstring& name) const
 {
-    ListFile file = Open(name, FILE_READ_DATA | FILE_WRITE_DATA | DELETE, 0, CREATE_NEW);
-    if (!file && IsTaken(GetLastError())) {
-        if (Open(name, FILE_READ_ATTRIBUTES, kShareAll, OPEN_EXISTING).state == ListFileState::Missing) {
-            ReportLink(m_function, m_folder + name, m_writes);
-            file.state = ListFileState::Refused;
-        } else {
-            file.state = ListFileState::Opened;
+    if (!IsOpen())
+        return {};
+    const std::wstring path = m_folder + name;
+    const CRetryWait wait(m_retry, m_retry.copyWaitMs, m_retry.copyPauseMs);
+    for (;;) {
+        Common::UniqueFileHandle created = OpenNoFollow(path, kCopyAccess, kCopyShare, CREATE_NEW, OpenAs::File);
+        if (created) {
+            if (!Check(created.Get(), name))
+                return {};
+            return created;
         }
+        DWORD error = GetLastError();
+        bool cleared = false;
+        if (IsTaken(error)) {
+            // Another writer's file, or one left behind. Opened as a writer would, it is
+            // one nobody holds; while its writer holds it, it is waited for; gone, it has
+            // been moved by its writer, unless it is a link that leads nowhere.
+            const Common::UniqueFileHandle left =
+                OpenNoFollow(path, kCopyAccess, kCopyShare, OPEN_EXISTING, OpenAs::File);
+            if (left) {
+                if (!Check(left.Get(), name))
+                    return {};
+                Discard(left.Get());
+                cleared = true;
+            } else {
+                error = GetLastError();
+            }
+        }
+        if (!cleared && !IsTaken(error) && !IsBusy(error) && !IsGone(error)) {
+            Common::ReportSystemError(m_function, error, "CreateFileW");
+            return {};
+        }
+        if (wait.Over()) {
+            if (IsGone(error))
+                ReportLink(m_function, path, m_writes);
+            else
+                Common::ReportSystemError(m_function, cleared ? ERROR_FILE_EXISTS : error, "CreateFileW");
+            return {};
+        }
+        if (!cleared)
+            wait.Pause();
     }
-    if (file && !Check(file.handle.Get(), name)) {
-        file.handle.Reset();
-        file.state = ListFileState::Refused;
+}
+
+ListFileState CListFolder::CreateWhole(const std::wstring& name, const std::string& content) const
+{
+    const Common::UniqueFileHandle made = CreateHeld(name + kNewSuffix);
+    if (!made)
+        return ListFileState::Failed;
+    if (!WriteAll(made.Get(), content)) {
+        Common::ReportSystemError(m_function, GetLastError(), "WriteFile");
+        Discard(made.Get());
+        return ListFileState::Failed;
     }
-    return file;
+    const DWORD error = MoveOnto(made.Get(), name, false);
+    if (error == ERROR_SUCCESS)
+        return ListFileState::Created;
+    Discard(made.Get());
+    if (!IsTaken(error)) {
+        Common::ReportSystemError(m_function, error, kRenameOperation);
+        return ListFileState::Failed;
+    }
+    // Taken, yet nothing opens at the name: a link that leads nowhere.
+    if (Open(name, FILE_READ_ATTRIBUTES, kShareAll, OPEN_EXISTING).state == ListFileState::Missing) {
+        ReportLink(m_function, m_folder + name, m_writes);
+        return ListFileState::Refused;
+    }
+    return ListFileState::Opened;
 }
 
 CListCopy::~CListCopy()
@@ -201,50 +262,8 @@ bool CListCopy::Replace(const std::string& content)
 CListCopy CListFolder::HoldCopy(const std::wstring& name) const
 {
     CListCopy held;
-    if (!IsOpen())
-        return held;
-    const std::wstring copyName = name + L"_copy.txt";
-    const std::wstring copyPath = m_folder + copyName;
-    Common::UniqueFileHandle copy;
-    const CRetryWait wait(m_retry, m_retry.copyWaitMs, m_retry.copyPauseMs);
-    for (;;) {
-        copy = OpenNoFollow(copyPath, kCopyAccess, kCopyShare, CREATE_NEW, OpenAs::File);
-        if (copy)
-            break;
-        DWORD error = GetLastError();
-        if (IsTaken(error)) {
-            // Another writer's copy, or one left behind. Opened as a writer would, it is
-            // one nobody holds; while its writer holds it, it is waited for; gone, it has
-            // been moved by its writer, unless it is a link that leads nowhere.
-            Common::UniqueFileHandle found =
-                OpenNoFollow(copyPath, kCopyAccess, kCopyShare, OPEN_EXISTING, OpenAs::File);
-            if (found) {
-                if (!Check(found.Get(), copyName))
-                    return held;
-                Discard(found.Get());
-                found.Reset();
-                error = ERROR_SUCCESS;
-            } else {
-                error = GetLastError();
-            }
-        }
-        if (wait.Over()) {
-            if (IsGone(error))
-                ReportLink(m_function, copyPath, m_writes);
-            else
-                Common::ReportSystemError(m_function, error == ERROR_SUCCESS ? ERROR_FILE_EXISTS : error,
-                                          "CreateFileW");
-            return held;
-        }
-        if (error != ERROR_SUCCESS && !IsTaken(error) && !IsBusy(error) && !IsGone(error)) {
-            Common::ReportSystemError(m_function, error, "CreateFileW");
-            return held;
-        }
-        if (error != ERROR_SUCCESS)
-            wait.Pause();
-    }
-    if (Check(copy.Get(), copyName)) {
-        held.m_handle = std::move(copy);
+    held.m_handle = CreateHeld(name + kCopySuffix);
+    if (held) {
         held.m_folder = this;
         held.m_name = name;
     }

@@ -64,11 +64,13 @@ public:
     // nothing reported; Failed: it exists but cannot be opened (not reported).
     ListFile OpenForReading(const std::wstring& name) const;
 
-    // Creates the file new, held without sharing until the handle is closed, so that
-    // nobody reads it before it holds its content (Created). Opened, without a handle,
-    // when the file exists meanwhile; a name at which nothing can be opened or created is
-    // a link that leads nowhere and is refused.
-    ListFile CreateNew(const std::wstring& name) const;
+    // Creates the missing file whole with content, for the writer that holds its copy:
+    // the content is written under a name of its own (the file's name plus "_new.txt")
+    // and moved onto the file's name without replacing anything, so that a writer cut
+    // short leaves no file or the whole one. Created on success; Opened when the file
+    // exists meanwhile (nothing written to it); otherwise Refused (a link that leads
+    // nowhere) or Failed, reported.
+    ListFileState CreateWhole(const std::wstring& name, const std::string& content) const;
 
     // Creates the copy of the file (its name plus "_copy.txt") new and holds it against
     // other writers, who wait for it while it is held: a writer that holds the copy before
@@ -77,7 +79,7 @@ public:
     // is removed first; a copy name that is a link is refused. Closed on failure.
     CListCopy HoldCopy(const std::wstring& name) const;
 
-    // Removes a file created by CreateNew, or a copy, through its handle.
+    // Removes a file created here, or a copy, through its handle.
     static void Discard(HANDLE created);
 
 private:
@@ -85,6 +87,7 @@ private:
 
     ListFile Open(const std::wstring& name, DWORD access, DWORD share, DWORD disposition) const;
     bool Check(HANDLE file, const std::wstring& name) const;
+    Common::UniqueFileHandle CreateHeld(const std::wstring& name) const;
     // Gives the file the name in this folder in one step, replacing a file of that name
     // only when replace is set; a target kept busy by a reader is tried again until the
     // move wait ends. ERROR_SUCCESS or the error, not reported.

@@ -1,5 +1,7 @@
 #include "tests/casmore/rerezudmodule/rerezudmodulelib/listfiles.h"
 
+#include "tests/support/programfolder.h"
+
 #include <windows.h>
 
 #include <knownfolders.h>
@@ -64,6 +66,20 @@ DataFolderGuard::~DataFolderGuard()
     std::filesystem::remove_all(m_folder, ec);
     if (Exists(m_saved))
         std::filesystem::rename(m_saved, Trimmed(m_folder), ec);
+}
+
+Common::UniqueHandle StartBeside(const wchar_t* program, const std::wstring& arguments)
+{
+    return StartProcess(L"\"" + ProgramFolder() + program + L"\" " + arguments);
+}
+
+DWORD WaitForExit(const Common::UniqueHandle& process)
+{
+    DWORD code = 259;
+    if (WaitForSingleObject(process.Get(), 120000) != WAIT_OBJECT_0)
+        TerminateProcess(process.Get(), 253);
+    GetExitCodeProcess(process.Get(), &code);
+    return code;
 }
 
 ListRetry ShortRetry(ListRetry::SleepFunction pause)
