@@ -67,6 +67,23 @@ void ReportLink(const char* function, const std::wstring& path, bool writes)
                         path.c_str());
 }
 
+// Whether a copy that nobody holds may be a whole list: every version ends each line it
+// writes with a line end, so a copy cut short in a line ends without one; an empty copy
+// holds no list (this version's copy stays empty while it makes a new list, whose content
+// goes to a file of its own name).
+bool EndsWithLineEnd(HANDLE file)
+{
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file, &size) || size.QuadPart == 0)
+        return false;
+    LARGE_INTEGER last{};
+    last.QuadPart = size.QuadPart - 1;
+    char byte = 0;
+    DWORD read = 0;
+    return SetFilePointerEx(file, last, nullptr, FILE_BEGIN) && ReadFile(file, &byte, 1, &read, nullptr) &&
+           read == 1 && byte == '\n';
+}
+
 } // namespace
 
 bool WriteAll(HANDLE file, const std::string& bytes)
@@ -163,10 +180,32 @@ DWORD CListFolder::MoveOnto(HANDLE file, const std::wstring& name, bool replace)
     }
 }
 
+DWORD CListFolder::Adopt(HANDLE copy, const std::wstring& listName) const
+{
+    if (!EndsWithLineEnd(copy))
+        return ERROR_INVALID_DATA;
+    return MoveOnto(copy, listName, false);
+}
+
+void CListFolder::AdoptLeftCopy(const std::wstring& name) const
+{
+    if (!IsOpen())
+        return;
+    const std::wstring copyName = name + kCopySuffix;
+    const Common::UniqueFileHandle left =
+        OpenNoFollow(m_folder + copyName, kCopyAccess, kCopyShare, OPEN_EXISTING, OpenAs::File);
+    if (!left || !Check(left.Get(), copyName))
+        return;
+    const DWORD error = Adopt(left.Get(), name);
+    if (error != ERROR_SUCCESS && error != ERROR_INVALID_DATA && !IsTaken(error))
+        Common::ReportSystemError(m_function, error, kRenameOperation);
+}
+
 // Creates the file new for this writer alone, shared for reading only. A file of that
 // name that another writer holds is waited for; one that nobody holds was left by a
-// writer cut short and is removed. A name that is a link is refused.
-Common::UniqueFileHandle CListFolder::CreateHeld(const std::wstring& name) const
+// writer cut short: it becomes the list listName when Adopt takes it, and is removed
+// otherwise. A name that is a link is refused.
+Common::UniqueFileHandle CListFolder::CreateHeld(const std::wstring& name, const std::wstring& listName) const
 {
     if (!IsOpen())
         return {};
@@ -190,7 +229,14 @@ Common::UniqueFileHandle CListFolder::CreateHeld(const std::wstring& name) const
             if (left) {
                 if (!Check(left.Get(), name))
                     return {};
-                Discard(left.Get());
+                const DWORD adopted = listName.empty() ? ERROR_INVALID_DATA : Adopt(left.Get(), listName);
+                if (adopted != ERROR_SUCCESS && adopted != ERROR_INVALID_DATA && !IsTaken(adopted)) {
+                    // Kept for the next writer: it may hold the only list there is.
+                    Common::ReportSystemError(m_function, adopted, kRenameOperation);
+                    return {};
+                }
+                if (adopted != ERROR_SUCCESS)
+                    Discard(left.Get());
                 cleared = true;
             } else {
                 error = GetLastError();
@@ -214,7 +260,7 @@ Common::UniqueFileHandle CListFolder::CreateHeld(const std::wstring& name) const
 
 ListFileState CListFolder::CreateWhole(const std::wstring& name, const std::string& content) const
 {
-    const Common::UniqueFileHandle made = CreateHeld(name + kNewSuffix);
+    const Common::UniqueFileHandle made = CreateHeld(name + kNewSuffix, {});
     if (!made)
         return ListFileState::Failed;
     if (!WriteAll(made.Get(), content)) {
@@ -262,7 +308,7 @@ bool CListCopy::Replace(const std::string& content)
 CListCopy CListFolder::HoldCopy(const std::wstring& name) const
 {
     CListCopy held;
-    held.m_handle = CreateHeld(name + kCopySuffix);
+    held.m_handle = CreateHeld(name + kCopySuffix, name);
     if (held) {
         held.m_folder = this;
         held.m_name = name;

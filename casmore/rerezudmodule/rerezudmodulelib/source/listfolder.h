@@ -75,9 +75,17 @@ public:
     // Creates the copy of the file (its name plus "_copy.txt") new and holds it against
     // other writers, who wait for it while it is held: a writer that holds the copy before
     // it reads the file loses no other writer's update. A copy another writer holds is
-    // waited for (a while, then reported), one nobody holds (left by an update cut short)
-    // is removed first; a copy name that is a link is refused. Closed on failure.
+    // waited for (a while, then reported). One that nobody holds was left by an update cut
+    // short: while the file is missing and the copy whole, it is what an older version's
+    // update left between removing the file and renaming the copy, and becomes the file
+    // (AdoptLeftCopy); otherwise it is removed. A copy name that is a link is refused.
+    // Closed on failure.
     CListCopy HoldCopy(const std::wstring& name) const;
+
+    // For a reader that found the file missing: a copy that nobody holds and that is whole
+    // becomes the file, moved onto its name without replacing one that appeared meanwhile.
+    // A copy beside the file is left alone. Failures are reported.
+    void AdoptLeftCopy(const std::wstring& name) const;
 
     // Removes a file created here, or a copy, through its handle.
     static void Discard(HANDLE created);
@@ -87,7 +95,8 @@ private:
 
     ListFile Open(const std::wstring& name, DWORD access, DWORD share, DWORD disposition) const;
     bool Check(HANDLE file, const std::wstring& name) const;
-    Common::UniqueFileHandle CreateHeld(const std::wstring& name) const;
+    Common::UniqueFileHandle CreateHeld(const std::wstring& name, const std::wstring& listName) const;
+    DWORD Adopt(HANDLE copy, const std::wstring& listName) const;
     // Gives the file the name in this folder in one step, replacing a file of that name
     // only when replace is set; a target kept busy by a reader is tried again until the
     // move wait ends. ERROR_SUCCESS or the error, not reported.

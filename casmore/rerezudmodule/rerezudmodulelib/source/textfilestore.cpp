@@ -61,11 +61,16 @@ ListFileState ReadListBytes(const CListFolder& folder, const std::wstring& file,
     return ListFileState::Opened;
 }
 
-// The decoded content of the list file; empty when there is none to read.
+// The decoded content of the list file for a reader; empty when there is none to read. A
+// missing list that an interrupted update left in its copy is read from there, once the
+// copy has become the list (CListFolder::AdoptLeftCopy).
 std::wstring ReadListText(const CListFolder& folder, const std::wstring& file)
 {
     std::string bytes;
-    ReadListBytes(folder, file, bytes);
+    if (ReadListBytes(folder, file, bytes) == ListFileState::Missing) {
+        folder.AdoptLeftCopy(file);
+        ReadListBytes(folder, file, bytes);
+    }
     return DecodeListText(bytes);
 }
 

@@ -38,7 +38,9 @@ public:
 // copy moved over it, so that readers see the old or the new list and a writer cut short
 // at any point leaves the one or the other. It holds the copy (CListFolder::HoldCopy)
 // from before it reads the list until it is done, so that writers in other processes take
-// turns.
+// turns. A list that an older version's update left in its copy when it was cut short
+// (the list removed, the copy not yet renamed) becomes the list again at the next
+// operation, before that operation reads or writes it.
 // One recursive mutex serialises all file access within the process; FileExists and the
 // folder check run without it. It is the innermost lock: nothing else is taken under it.
 class CTextFileStore : public ITextFileStore {

@@ -3,12 +3,15 @@
 
 #include "common/uniqueresource.h"
 #include "tests/casmore/rerezudmodule/rerezudmodulelib/listfiles.h"
+#include "tests/support/importoverride.h"
 #include "tests/support/logcapture.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <winternl.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -271,12 +274,102 @@ TEST_F(StoreTest, WritesAndLookupsTakeTheSameKey)
     }
 }
 
+// A copy beside its list is stale, however whole it looks.
 TEST_F(StoreTest, UpdateLineReplacesACopyLeftBehind)
 {
     Put("XYZ:speaker\r\n");
-    WriteBytes(Path(L"render.txt_copy.txt"), std::string(5000, 'j'));
+    WriteBytes(Path(L"render.txt_copy.txt"), std::string(5000, 'j') + "\r\n");
     EXPECT_TRUE(store.UpdateLine(L"ABC:null", L"render.txt"));
     EXPECT_EQ("XYZ:speaker\r\nABC:null\r\n", Render());
+    EXPECT_FALSE(Exists(Path(L"render.txt_copy.txt")));
+}
+
+// An older version's update removes the list, then renames its copy onto the list's name:
+// cut short in between, it leaves the list in the copy. Whatever comes next takes the
+// copy back as the list first.
+TEST_F(StoreTest, ListLeftInItsCopyBecomesTheListAgain)
+{
+    const std::string left = "A:speaker\r\nB:null\r\nX:headphone\r\n";
+    const struct {
+        const char* what;
+        std::function<void(CTextFileStore&)> operation;
+        std::string after;
+    } cases[] = {
+        {"UpdateLine", [](CTextFileStore& s) { EXPECT_TRUE(s.UpdateLine(L"X:null", L"render.txt")); },
+         "A:speaker\r\nB:null\r\nX:null\r\n"},
+        {"AddLine", [](CTextFileStore& s) { s.AddLine(L"C:speaker", L"render.txt"); }, left + "C:speaker\r\n"},
+        {"AddLine of a listed key", [](CTextFileStore& s) { s.AddLine(L"X:null", L"render.txt"); }, left},
+        {"Contains", [](CTextFileStore& s) { EXPECT_TRUE(s.Contains(L"X", L"render.txt")); }, left},
+        {"GetValue", [](CTextFileStore& s) { EXPECT_EQ(L"headphone", s.GetValue(L"render.txt", L"X")); }, left},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Start(kMissing);
+        WriteBytes(Path(L"render.txt_copy.txt"), left);
+        RzTest::LogCapture log;
+        c.operation(store);
+        EXPECT_EQ(c.after, Render());
+        EXPECT_FALSE(Exists(Path(L"render.txt_copy.txt")));
+        EXPECT_TRUE(log.Texts().empty());
+    }
+}
+
+// What cannot be a whole list is not taken for one: an empty copy (a new list's, whose
+// content has a file of its own), a copy cut short, and a new list in the making.
+TEST_F(StoreTest, LeftFilesThatHoldNoWholeListAreRemoved)
+{
+    const struct {
+        const wchar_t* name;
+        std::string bytes;
+    } cases[] = {
+        {L"render.txt_copy.txt", ""},
+        {L"render.txt_copy.txt", "A:speaker\r\nB:nu"},
+        {L"render.txt_new.txt", "A:speaker\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.name)) + " " + c.bytes);
+        Start(kMissing);
+        WriteBytes(Path(c.name), c.bytes);
+        EXPECT_FALSE(store.Contains(L"A", L"render.txt"));
+        EXPECT_TRUE(store.UpdateLine(L"X:null", L"render.txt"));
+        EXPECT_EQ("X:null\r\n", Render());
+        EXPECT_FALSE(Exists(Path(L"render.txt_copy.txt")));
+        EXPECT_FALSE(Exists(Path(L"render.txt_new.txt")));
+    }
+}
+
+namespace {
+
+std::wstring g_appearingList;
+
+// Moves a file as the platform does, once another program has made the list that a move
+// without replacing is about to take the name of.
+NTSTATUS NTAPI ListMadeBeforeTheMove(HANDLE file, PIO_STATUS_BLOCK io, PVOID information, ULONG length,
+                                     FILE_INFORMATION_CLASS kind)
+{
+    static const auto real = reinterpret_cast<decltype(&NtSetInformationFile)>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtSetInformationFile")));
+    if (kind == static_cast<FILE_INFORMATION_CLASS>(10) && !g_appearingList.empty() &&
+        !static_cast<FILE_RENAME_INFORMATION*>(information)->ReplaceIfExists) {
+        WriteBytes(g_appearingList, "NEW:speaker\r\n");
+        g_appearingList.clear();
+    }
+    return real(file, io, information, length, kind);
+}
+
+} // namespace
+
+TEST_F(StoreTest, ListLeftInItsCopyNeverReplacesAListMadeMeanwhile)
+{
+    Start(kMissing);
+    WriteBytes(Path(L"render.txt_copy.txt"), "A:speaker\r\n");
+    g_appearingList = Path(L"render.txt");
+    const RzTest::ImportOverride move("ntdll.dll", "NtSetInformationFile",
+                                      reinterpret_cast<void*>(&ListMadeBeforeTheMove));
+    ASSERT_TRUE(move.Applied());
+    EXPECT_TRUE(store.UpdateLine(L"X:null", L"render.txt"));
+    EXPECT_TRUE(g_appearingList.empty()) << "no move without replacing";
+    EXPECT_EQ("NEW:speaker\r\nX:null\r\n", Render());
     EXPECT_FALSE(Exists(Path(L"render.txt_copy.txt")));
 }
 
