@@ -4,6 +4,7 @@
 #include "common/uniqueresource.h"
 #include "tests/casmore/rerezudmodule/rerezudmodulelib/listfiles.h"
 #include "tests/support/programfolder.h"
+#include "tests/support/waits.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -125,8 +126,9 @@ TEST_F(StoreConcurrencyTest, AnotherProcessReadingSeesTheOldOrTheNewFileWhole)
     EXPECT_EQ(expectedEnd, RzTest::ReadBytes(Path(L"render.txt")));
 }
 
-// Two processes adding and updating lines of one list while a third reads it. Updates
-// may be lost between processes; the list is never emptied or torn, and no copy is left.
+// Two processes adding and updating lines of one list while a third reads it. The writers
+// take turns through the list's copy: no line and no update is lost, the list is never
+// emptied or torn, and no copy is left.
 TEST_F(StoreConcurrencyTest, TwoWritingProcessesKeepTheListWhole)
 {
     constexpr int kCount = 200;
@@ -139,10 +141,18 @@ TEST_F(StoreConcurrencyTest, TwoWritingProcessesKeepTheListWhole)
     Common::UniqueHandle reader =
         RzTest::StartBeside(L"listreader.exe", L"\"" + Path(L"render.txt") + L"\" " + name + L" *");
     ASSERT_TRUE(reader) << GetLastError();
-    if (WaitForSingleObject(ready.Get(), 30000) != WAIT_OBJECT_0) {
-        TerminateProcess(reader.Get(), 1);
-        FAIL() << "the reader never read the file";
-    }
+    // Stopped on every way out: a reader left running would hold the list open under the
+    // tests that follow.
+    const struct StopReader {
+        HANDLE stop;
+        const Common::UniqueHandle& reader;
+        ~StopReader()
+        {
+            SetEvent(stop);
+            RzTest::WaitForExit(reader);
+        }
+    } stopReader{stop.Get(), reader};
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(ready.Get(), RzTest::kHangMs)) << "the reader never read the file";
     Common::UniqueHandle writers[2];
     for (int w = 0; w < 2; ++w) {
         const std::wstring arguments = L"\"" + guard.Folder() + L"\\\" " + std::to_wstring(w + 1) + L" " +
@@ -182,4 +192,6 @@ TEST_F(StoreConcurrencyTest, TwoWritingProcessesKeepTheListWhole)
                 2 * kCount, updated, notUpdated, lost, failedUpdates);
     RecordProperty("linesLost", lost);
     RecordProperty("updatesLost", notUpdated);
+    EXPECT_EQ(0, lost) << "lines lost";
+    EXPECT_EQ(0, notUpdated) << "updates never applied";
 }
