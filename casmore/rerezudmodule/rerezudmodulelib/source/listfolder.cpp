@@ -4,6 +4,8 @@
 #include "common/errorcodes.h"
 #include "common/report.h"
 
+#include <winternl.h>
+
 #include <cstring>
 
 namespace {
@@ -13,6 +15,12 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 // no other writer can open it to write or remove it.
 constexpr DWORD kCopyShare = FILE_SHARE_READ;
 constexpr DWORD kCopyAccess = GENERIC_READ | GENERIC_WRITE | DELETE;
+constexpr wchar_t kCopySuffix[] = L"_copy.txt";
+// A new list in the making has a name of its own: left by a writer cut short, it is
+// removed, never taken for a copy that holds a list.
+constexpr wchar_t kNewSuffix[] = L"_new.txt";
+constexpr char kRenameOperation[] = "NtSetInformationFile(FileRenameInformation)";
+constexpr auto kFileRenameInformation = static_cast<FILE_INFORMATION_CLASS>(10);
 
 // The platform's final path of the handle ("\\?\C:\..."); empty when it cannot be had.
 std::wstring FinalPath(HANDLE handle)
@@ -52,14 +60,6 @@ bool IsBusy(DWORD error)
     return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED;
 }
 
-void Pause(const ListRetry& retry, uint32_t milliseconds)
-{
-    if (retry.sleep)
-        retry.sleep(milliseconds);
-    else
-        Sleep(milliseconds);
-}
-
 void ReportLink(const char* function, const std::wstring& path, bool writes)
 {
     Common::ReportError(function, Common::AccessDenied, writes ? L"%s is a link; refused to write through it"
@@ -67,27 +67,21 @@ void ReportLink(const char* function, const std::wstring& path, bool writes)
                         path.c_str());
 }
 
-// Gives the copy the file's name in one step, replacing the file.
-bool MoveOver(HANDLE copy, const std::wstring& path, const char* function, const ListRetry& retry)
+// Whether a copy that nobody holds may be a whole list: every version ends each line it
+// writes with a line end, so a copy cut short in a line ends without one; an empty copy
+// holds no list (this version's copy stays empty while it makes a new list, whose content
+// goes to a file of its own name).
+bool EndsWithLineEnd(HANDLE file)
 {
-    // The native form of the name: it is taken as it stands, never resolved as a DOS path.
-    const std::wstring target = L"\\??\\" + path;
-    std::string buffer(sizeof(FILE_RENAME_INFO) + target.size() * sizeof(wchar_t), '\0');
-    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-    rename->ReplaceIfExists = TRUE;
-    rename->RootDirectory = nullptr;
-    rename->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
-    std::memcpy(rename->FileName, target.c_str(), target.size() * sizeof(wchar_t));
-    for (int attempt = 1;; ++attempt) {
-        if (SetFileInformationByHandle(copy, FileRenameInfo, rename, static_cast<DWORD>(buffer.size())))
-            return true;
-        const DWORD error = GetLastError();
-        if (!IsBusy(error) || attempt == retry.moveAttempts) {
-            Common::ReportSystemError(function, error, "SetFileInformationByHandle(FileRenameInfo)");
-            return false;
-        }
-        Pause(retry, retry.movePauseMs);
-    }
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file, &size) || size.QuadPart == 0)
+        return false;
+    LARGE_INTEGER last{};
+    last.QuadPart = size.QuadPart - 1;
+    char byte = 0;
+    DWORD read = 0;
+    return SetFilePointerEx(file, last, nullptr, FILE_BEGIN) && ReadFile(file, &byte, 1, &read, nullptr) &&
+           read == 1 && byte == '\n';
 }
 
 } // namespace
@@ -143,7 +137,7 @@ ListFile CListFolder::Open(const std::wstring& name, DWORD access, DWORD share, 
     file.handle = OpenNoFollow(m_folder + name, access | FILE_READ_ATTRIBUTES | SYNCHRONIZE, share, disposition,
                                OpenAs::File);
     if (file.handle)
-        file.state = disposition == CREATE_NEW ? ListFileState::Created : ListFileState::Opened;
+        file.state = ListFileState::Opened;
     else if (IsGone(GetLastError()))
         file.state = ListFileState::Missing;
     return file;
@@ -159,22 +153,135 @@ ListFile CListFolder::OpenForReading(const std::wstring& name) const
     return file;
 }
 
-ListFile CListFolder::CreateNew(const std::wstring& name) const
+// The name is given relative to the folder's handle, which was checked: it holds for every
+// form of the folder's text (drive letter, "\\?\", "..", a share) and is not resolved
+// again. The native call takes it as it stands; the Win32 one converts a relative name as
+// a path of the current folder on some platforms.
+DWORD CListFolder::MoveOnto(HANDLE file, const std::wstring& name, bool replace) const
 {
-    ListFile file = Open(name, FILE_READ_DATA | FILE_WRITE_DATA | DELETE, 0, CREATE_NEW);
-    if (!file && IsTaken(GetLastError())) {
-        if (Open(name, FILE_READ_ATTRIBUTES, kShareAll, OPEN_EXISTING).state == ListFileState::Missing) {
-            ReportLink(m_function, m_folder + name, m_writes);
-            file.state = ListFileState::Refused;
-        } else {
-            file.state = ListFileState::Opened;
+    const size_t nameBytes = name.size() * sizeof(wchar_t);
+    std::string buffer(sizeof(FILE_RENAME_INFORMATION) + nameBytes, '\0');
+    auto* rename = reinterpret_cast<FILE_RENAME_INFORMATION*>(buffer.data());
+    rename->ReplaceIfExists = replace ? TRUE : FALSE;
+    rename->RootDirectory = m_handle.Get();
+    rename->FileNameLength = static_cast<ULONG>(nameBytes);
+    std::memcpy(rename->FileName, name.c_str(), nameBytes);
+    const CRetryWait wait(m_retry, m_retry.moveWaitMs, m_retry.movePauseMs);
+    for (;;) {
+        IO_STATUS_BLOCK io{};
+        const NTSTATUS status =
+            NtSetInformationFile(file, &io, rename, static_cast<ULONG>(buffer.size()), kFileRenameInformation);
+        if (status >= 0)  // NT_SUCCESS
+            return ERROR_SUCCESS;
+        const DWORD error = RtlNtStatusToDosError(status);
+        if (!IsBusy(error) || wait.Over())
+            return error;
+        wait.Pause();
+    }
+}
+
+DWORD CListFolder::Adopt(HANDLE copy, const std::wstring& listName) const
+{
+    if (!EndsWithLineEnd(copy))
+        return ERROR_INVALID_DATA;
+    return MoveOnto(copy, listName, false);
+}
+
+void CListFolder::AdoptLeftCopy(const std::wstring& name) const
+{
+    if (!IsOpen())
+        return;
+    const std::wstring copyName = name + kCopySuffix;
+    const Common::UniqueFileHandle left =
+        OpenNoFollow(m_folder + copyName, kCopyAccess, kCopyShare, OPEN_EXISTING, OpenAs::File);
+    if (!left || !Check(left.Get(), copyName))
+        return;
+    const DWORD error = Adopt(left.Get(), name);
+    if (error != ERROR_SUCCESS && error != ERROR_INVALID_DATA && !IsTaken(error))
+        Common::ReportSystemError(m_function, error, kRenameOperation);
+}
+
+// Creates the file new for this writer alone, shared for reading only. A file of that
+// name that another writer holds is waited for; one that nobody holds was left by a
+// writer cut short: it becomes the list listName when Adopt takes it, and is removed
+// otherwise. A name that is a link is refused.
+Common::UniqueFileHandle CListFolder::CreateHeld(const std::wstring& name, const std::wstring& listName) const
+{
+    if (!IsOpen())
+        return {};
+    const std::wstring path = m_folder + name;
+    const CRetryWait wait(m_retry, m_retry.copyWaitMs, m_retry.copyPauseMs);
+    for (;;) {
+        Common::UniqueFileHandle created = OpenNoFollow(path, kCopyAccess, kCopyShare, CREATE_NEW, OpenAs::File);
+        if (created) {
+            if (!Check(created.Get(), name))
+                return {};
+            return created;
         }
+        DWORD error = GetLastError();
+        bool cleared = false;
+        if (IsTaken(error)) {
+            // Another writer's file, or one left behind. Opened as a writer would, it is
+            // one nobody holds; while its writer holds it, it is waited for; gone, it has
+            // been moved by its writer, unless it is a link that leads nowhere.
+            const Common::UniqueFileHandle left =
+                OpenNoFollow(path, kCopyAccess, kCopyShare, OPEN_EXISTING, OpenAs::File);
+            if (left) {
+                if (!Check(left.Get(), name))
+                    return {};
+                const DWORD adopted = listName.empty() ? ERROR_INVALID_DATA : Adopt(left.Get(), listName);
+                if (adopted != ERROR_SUCCESS && adopted != ERROR_INVALID_DATA && !IsTaken(adopted)) {
+                    // Kept for the next writer: it may hold the only list there is.
+                    Common::ReportSystemError(m_function, adopted, kRenameOperation);
+                    return {};
+                }
+                if (adopted != ERROR_SUCCESS)
+                    Discard(left.Get());
+                cleared = true;
+            } else {
+                error = GetLastError();
+            }
+        }
+        if (!cleared && !IsTaken(error) && !IsBusy(error) && !IsGone(error)) {
+            Common::ReportSystemError(m_function, error, "CreateFileW");
+            return {};
+        }
+        if (wait.Over()) {
+            if (IsGone(error))
+                ReportLink(m_function, path, m_writes);
+            else
+                Common::ReportSystemError(m_function, cleared ? ERROR_FILE_EXISTS : error, "CreateFileW");
+            return {};
+        }
+        if (!cleared)
+            wait.Pause();
     }
-    if (file && !Check(file.handle.Get(), name)) {
-        file.handle.Reset();
-        file.state = ListFileState::Refused;
+}
+
+ListFileState CListFolder::CreateWhole(const std::wstring& name, const std::string& content) const
+{
+    const Common::UniqueFileHandle made = CreateHeld(name + kNewSuffix, {});
+    if (!made)
+        return ListFileState::Failed;
+    if (!WriteAll(made.Get(), content)) {
+        Common::ReportSystemError(m_function, GetLastError(), "WriteFile");
+        Discard(made.Get());
+        return ListFileState::Failed;
     }
-    return file;
+    const DWORD error = MoveOnto(made.Get(), name, false);
+    if (error == ERROR_SUCCESS)
+        return ListFileState::Created;
+    Discard(made.Get());
+    if (!IsTaken(error)) {
+        Common::ReportSystemError(m_function, error, kRenameOperation);
+        return ListFileState::Failed;
+    }
+    // Taken, yet nothing opens at the name: a link that leads nowhere.
+    if (Open(name, FILE_READ_ATTRIBUTES, kShareAll, OPEN_EXISTING).state == ListFileState::Missing) {
+        ReportLink(m_function, m_folder + name, m_writes);
+        return ListFileState::Refused;
+    }
+    return ListFileState::Opened;
 }
 
 CListCopy::~CListCopy()
@@ -186,62 +293,25 @@ CListCopy::~CListCopy()
 bool CListCopy::Replace(const std::string& content)
 {
     if (!WriteAll(m_handle.Get(), content)) {
-        Common::ReportSystemError(m_function, GetLastError(), "WriteFile");
+        Common::ReportSystemError(m_folder->m_function, GetLastError(), "WriteFile");
         return false;
     }
-    m_moved = MoveOver(m_handle.Get(), m_target, m_function, m_retry);
-    return m_moved;
+    const DWORD error = m_folder->MoveOnto(m_handle.Get(), m_name, true);
+    if (error != ERROR_SUCCESS) {
+        Common::ReportSystemError(m_folder->m_function, error, kRenameOperation);
+        return false;
+    }
+    m_moved = true;
+    return true;
 }
 
 CListCopy CListFolder::HoldCopy(const std::wstring& name) const
 {
     CListCopy held;
-    if (!IsOpen())
-        return held;
-    const std::wstring copyName = name + L"_copy.txt";
-    const std::wstring copyPath = m_folder + copyName;
-    Common::UniqueFileHandle copy;
-    for (int attempt = 1;; ++attempt) {
-        copy = OpenNoFollow(copyPath, kCopyAccess, kCopyShare, CREATE_NEW, OpenAs::File);
-        if (copy)
-            break;
-        DWORD error = GetLastError();
-        if (IsTaken(error)) {
-            // Another writer's copy, or one left behind. Opened as a writer would, it is
-            // one nobody holds; while its writer holds it, it is waited for; gone, it has
-            // been moved by its writer, unless it is a link that leads nowhere.
-            Common::UniqueFileHandle found =
-                OpenNoFollow(copyPath, kCopyAccess, kCopyShare, OPEN_EXISTING, OpenAs::File);
-            if (found) {
-                if (!Check(found.Get(), copyName))
-                    return held;
-                Discard(found.Get());
-                found.Reset();
-                error = ERROR_SUCCESS;
-            } else {
-                error = GetLastError();
-            }
-        }
-        if (attempt == m_retry.copyAttempts) {
-            if (IsGone(error))
-                ReportLink(m_function, copyPath, m_writes);
-            else
-                Common::ReportSystemError(m_function, error == ERROR_SUCCESS ? ERROR_FILE_EXISTS : error,
-                                          "CreateFileW");
-            return held;
-        }
-        if (error != ERROR_SUCCESS && !IsTaken(error) && !IsBusy(error) && !IsGone(error)) {
-            Common::ReportSystemError(m_function, error, "CreateFileW");
-            return held;
-        }
-        if (error != ERROR_SUCCESS)
-            Pause(m_retry, m_retry.copyPauseMs);
-    }
-    if (Check(copy.Get(), copyName)) {
-        held.m_handle = std::move(copy);
-        held.m_target = m_folder + name;
-        held.m_function = m_function;
-        held.m_retry = m_retry;
+    held.m_handle = CreateHeld(name + kCopySuffix, name);
+    if (held) {
+        held.m_folder = this;
+        held.m_name = name;
     }
     return held;
 }

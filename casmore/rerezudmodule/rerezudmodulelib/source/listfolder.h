@@ -13,7 +13,9 @@
 // point, and the final path the platform gives for the handle is the folder's own plus
 // the name (on some platforms a link to a file looks like a plain file, but its handle
 // names the file it leads to). What fails the check is refused, reported with code 8,
-// before a byte is read or written.
+// before a byte is read or written. Files are moved onto names relative to the folder's
+// handle, so that every form of the folder's text the check accepts (drive letter,
+// "\\?\", "..", a share) names the same files and no name is resolved again.
 
 enum class ListFileState { Opened, Created, Missing, Refused, Failed };
 
@@ -23,7 +25,10 @@ struct ListFile {
     explicit operator bool() const { return static_cast<bool>(handle); }
 };
 
+class CListFolder;
+
 // A copy of a list file created new by this writer; dropped unless moved over the file.
+// It must not outlive the folder that made it.
 class CListCopy {
 public:
     CListCopy() = default;
@@ -39,9 +44,8 @@ public:
 private:
     friend class CListFolder;
     Common::UniqueFileHandle m_handle;
-    std::wstring m_target;
-    const char* m_function = nullptr;
-    ListRetry m_retry;
+    const CListFolder* m_folder = nullptr;
+    std::wstring m_name;
     bool m_moved = false;
 };
 
@@ -60,25 +64,43 @@ public:
     // nothing reported; Failed: it exists but cannot be opened (not reported).
     ListFile OpenForReading(const std::wstring& name) const;
 
-    // Creates the file new, held without sharing until the handle is closed, so that
-    // nobody reads it before it holds its content (Created). Opened, without a handle,
-    // when the file exists meanwhile; a name at which nothing can be opened or created is
-    // a link that leads nowhere and is refused.
-    ListFile CreateNew(const std::wstring& name) const;
+    // Creates the missing file whole with content, for the writer that holds its copy:
+    // the content is written under a name of its own (the file's name plus "_new.txt")
+    // and moved onto the file's name without replacing anything, so that a writer cut
+    // short leaves no file or the whole one. Created on success; Opened when the file
+    // exists meanwhile (nothing written to it); otherwise Refused (a link that leads
+    // nowhere) or Failed, reported.
+    ListFileState CreateWhole(const std::wstring& name, const std::string& content) const;
 
     // Creates the copy of the file (its name plus "_copy.txt") new and holds it against
     // other writers, who wait for it while it is held: a writer that holds the copy before
     // it reads the file loses no other writer's update. A copy another writer holds is
-    // waited for (a while, then reported), one nobody holds (left by an update cut short)
-    // is removed first; a copy name that is a link is refused. Closed on failure.
+    // waited for (a while, then reported). One that nobody holds was left by an update cut
+    // short: while the file is missing and the copy whole, it is what an older version's
+    // update left between removing the file and renaming the copy, and becomes the file
+    // (AdoptLeftCopy); otherwise it is removed. A copy name that is a link is refused.
+    // Closed on failure.
     CListCopy HoldCopy(const std::wstring& name) const;
 
-    // Removes a file created by CreateNew, or a copy, through its handle.
+    // For a reader that found the file missing: a copy that nobody holds and that is whole
+    // becomes the file, moved onto its name without replacing one that appeared meanwhile.
+    // A copy beside the file is left alone. Failures are reported.
+    void AdoptLeftCopy(const std::wstring& name) const;
+
+    // Removes a file created here, or a copy, through its handle.
     static void Discard(HANDLE created);
 
 private:
+    friend class CListCopy;
+
     ListFile Open(const std::wstring& name, DWORD access, DWORD share, DWORD disposition) const;
     bool Check(HANDLE file, const std::wstring& name) const;
+    Common::UniqueFileHandle CreateHeld(const std::wstring& name, const std::wstring& listName) const;
+    DWORD Adopt(HANDLE copy, const std::wstring& listName) const;
+    // Gives the file the name in this folder in one step, replacing a file of that name
+    // only when replace is set; a target kept busy by a reader is tried again until the
+    // move wait ends. ERROR_SUCCESS or the error, not reported.
+    DWORD MoveOnto(HANDLE file, const std::wstring& name, bool replace) const;
 
     std::wstring m_folder;
     const char* m_function;

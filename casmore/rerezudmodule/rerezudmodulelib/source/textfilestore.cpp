@@ -61,11 +61,16 @@ ListFileState ReadListBytes(const CListFolder& folder, const std::wstring& file,
     return ListFileState::Opened;
 }
 
-// The decoded content of the list file; empty when there is none to read.
+// The decoded content of the list file for a reader; empty when there is none to read. A
+// missing list that an interrupted update left in its copy is read from there, once the
+// copy has become the list (CListFolder::AdoptLeftCopy).
 std::wstring ReadListText(const CListFolder& folder, const std::wstring& file)
 {
     std::string bytes;
-    ReadListBytes(folder, file, bytes);
+    if (ReadListBytes(folder, file, bytes) == ListFileState::Missing) {
+        folder.AdoptLeftCopy(file);
+        ReadListBytes(folder, file, bytes);
+    }
     return DecodeListText(bytes);
 }
 
@@ -110,14 +115,15 @@ using ListEdit = std::function<bool(const std::string* bytes, std::string& conte
 
 // Makes the edit while holding the list's copy, so that writers in other processes take
 // turns and lose none of each other's edits: an existing list is replaced by the copy in
-// one step, a missing one is created new with the content. True when the list was to
-// stay as it is or now holds the content.
-bool EditList(const CListFolder& folder, const std::wstring& file, const ListEdit& edit, const char* function)
+// one step, a missing one is created whole (CListFolder::CreateWhole). True when the list
+// was to stay as it is or now holds the content.
+bool EditList(const CListFolder& folder, const std::wstring& file, const ListEdit& edit)
 {
     CListCopy copy = folder.HoldCopy(file);
     if (!copy)
         return false;
-    // Twice at most: a list found missing may be created by another process meanwhile.
+    // Twice at most: a list found missing may be created by another program meanwhile,
+    // which is then edited.
     for (int pass = 0; pass < 2; ++pass) {
         std::string bytes;
         const ListFileState state = ReadListBytes(folder, file, bytes);
@@ -128,16 +134,9 @@ bool EditList(const CListFolder& folder, const std::wstring& file, const ListEdi
             return true;
         if (state == ListFileState::Opened)
             return copy.Replace(content);
-        const ListFile created = folder.CreateNew(file);
-        if (created.state == ListFileState::Opened)
-            continue;
-        if (!created)
-            return false;
-        if (WriteAll(created.handle.Get(), content))
-            return true;
-        Common::ReportSystemError(function, GetLastError(), "WriteFile");
-        CListFolder::Discard(created.handle.Get());
-        return false;
+        const ListFileState created = folder.CreateWhole(file, content);
+        if (created != ListFileState::Opened)
+            return created == ListFileState::Created;
     }
     return false;
 }
@@ -192,7 +191,7 @@ void CTextFileStore::AddLines(const std::vector<std::wstring>& lines, const std:
         content += added;
         return true;
     };
-    EditList(CListFolder(m_folder, kFunction, true, m_retry), file, append, kFunction);
+    EditList(CListFolder(m_folder, kFunction, true, m_retry), file, append);
 }
 
 bool CTextFileStore::Contains(const std::wstring& key, const std::wstring& file)
@@ -233,7 +232,7 @@ bool CTextFileStore::UpdateLine(const std::wstring& line, const std::wstring& fi
             content += record;
         return true;
     };
-    return EditList(CListFolder(m_folder, kFunction, true, m_retry), file, update, kFunction);
+    return EditList(CListFolder(m_folder, kFunction, true, m_retry), file, update);
 }
 
 std::wstring CTextFileStore::GetValue(const std::wstring& file, const std::wstring& key)

@@ -32,11 +32,15 @@ public:
 // CR LF; a line must have the form ParseEndpointLine accepts. Writes and lookups alike
 // take a line's key to be the text before its first colon (SplitListLine). Files are
 // opened for each call and never held between calls, sharing with other processes; no
-// file is read or written through a link (see listfolder.h). A writer writes or removes
-// no file it has not created itself: a list is created new whole, or replaced whole by a
-// copy moved over it, so that readers see the old or the new list. It holds the copy
-// (CListFolder::HoldCopy) from before it reads the list until it is done, so that
-// writers in other processes take turns.
+// file is read or written through a link (see listfolder.h). A writer writes no file it
+// has not created itself: a missing list is written whole under a name of its own and
+// moved into place without replacing anything, an existing one is replaced whole by a
+// copy moved over it, so that readers see the old or the new list and a writer cut short
+// at any point leaves the one or the other. It holds the copy (CListFolder::HoldCopy)
+// from before it reads the list until it is done, so that writers in other processes take
+// turns. A list that an older version's update left in its copy when it was cut short
+// (the list removed, the copy not yet renamed) becomes the list again at the next
+// operation, before that operation reads or writes it.
 // One recursive mutex serialises all file access within the process; FileExists and the
 // folder check run without it. It is the innermost lock: nothing else is taken under it.
 class CTextFileStore : public ITextFileStore {
@@ -67,12 +71,13 @@ public:
     // unreadable file, and, reported, for a file that is a link.
     bool Contains(const std::wstring& key, const std::wstring& file) override;
     bool IsReadOnly(const std::wstring& file) override;
-    // Creates a missing file with the line; otherwise writes the new content into a copy
-    // and moves it over the file in one step (CListCopy::Replace), so readers see the
-    // old or the new content and a failure leaves the old file and no copy. True once the
-    // file holds the line; false for a line of no valid form (nothing touched), and,
-    // reported, for a line the format cannot keep, a file or copy that is a link, a copy
-    // that another writer holds for too long, or a failed write or move.
+    // Creates a missing file whole with the line (CListFolder::CreateWhole); otherwise
+    // writes the new content into a copy and moves it over the file in one step
+    // (CListCopy::Replace), so readers see the old or the new content and a failure
+    // leaves the old file and no copy. True once the file holds the line; false for a
+    // line of no valid form (nothing touched), and, reported, for a line the format cannot
+    // keep, a file or copy that is a link, a copy that another writer holds for too long,
+    // or a failed write or move.
     bool UpdateLine(const std::wstring& line, const std::wstring& file) override;
     // Creates the folder when missing (throws as AddLine does). Empty for a missing or
     // unreadable file, and, reported, for a file that is a link.

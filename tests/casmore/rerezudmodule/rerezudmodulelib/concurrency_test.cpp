@@ -4,6 +4,7 @@
 #include "common/uniqueresource.h"
 #include "tests/casmore/rerezudmodule/rerezudmodulelib/listfiles.h"
 #include "tests/support/programfolder.h"
+#include "tests/support/waits.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -125,27 +126,9 @@ TEST_F(StoreConcurrencyTest, AnotherProcessReadingSeesTheOldOrTheNewFileWhole)
     EXPECT_EQ(expectedEnd, RzTest::ReadBytes(Path(L"render.txt")));
 }
 
-namespace {
-
-// Starts a program of the test's folder with the given arguments.
-Common::UniqueHandle StartBeside(const wchar_t* program, const std::wstring& arguments)
-{
-    return RzTest::StartProcess(L"\"" + RzTest::ProgramFolder() + program + L"\" " + arguments);
-}
-
-DWORD WaitForExit(const Common::UniqueHandle& process)
-{
-    DWORD code = 259;
-    if (WaitForSingleObject(process.Get(), 120000) != WAIT_OBJECT_0)
-        TerminateProcess(process.Get(), 253);
-    GetExitCodeProcess(process.Get(), &code);
-    return code;
-}
-
-} // namespace
-
-// Two processes adding and updating lines of one list while a third reads it. Updates
-// may be lost between processes; the list is never emptied or torn, and no copy is left.
+// Two processes adding and updating lines of one list while a third reads it. The writers
+// take turns through the list's copy: no line and no update is lost, the list is never
+// emptied or torn, and no copy is left.
 TEST_F(StoreConcurrencyTest, TwoWritingProcessesKeepTheListWhole)
 {
     constexpr int kCount = 200;
@@ -155,24 +138,34 @@ TEST_F(StoreConcurrencyTest, TwoWritingProcessesKeepTheListWhole)
     Common::UniqueHandle ready(CreateEventW(nullptr, TRUE, FALSE, (name + L"-ready").c_str()));
     Common::UniqueHandle start(CreateEventW(nullptr, TRUE, FALSE, (name + L"-start").c_str()));
     ASSERT_TRUE(stop && ready && start);
-    Common::UniqueHandle reader = StartBeside(L"listreader.exe", L"\"" + Path(L"render.txt") + L"\" " + name + L" *");
+    Common::UniqueHandle reader =
+        RzTest::StartBeside(L"listreader.exe", L"\"" + Path(L"render.txt") + L"\" " + name + L" *");
     ASSERT_TRUE(reader) << GetLastError();
-    if (WaitForSingleObject(ready.Get(), 30000) != WAIT_OBJECT_0) {
-        TerminateProcess(reader.Get(), 1);
-        FAIL() << "the reader never read the file";
-    }
+    // Stopped on every way out: a reader left running would hold the list open under the
+    // tests that follow.
+    const struct StopReader {
+        HANDLE stop;
+        const Common::UniqueHandle& reader;
+        ~StopReader()
+        {
+            SetEvent(stop);
+            RzTest::WaitForExit(reader);
+        }
+    } stopReader{stop.Get(), reader};
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(ready.Get(), RzTest::kHangMs)) << "the reader never read the file";
     Common::UniqueHandle writers[2];
     for (int w = 0; w < 2; ++w) {
-        writers[w] = StartBeside(L"listwriter.exe", L"\"" + guard.Folder() + L"\\\" " + std::to_wstring(w + 1) + L" " +
-                                                        std::to_wstring(kCount) + L" " + name + L"-start");
+        const std::wstring arguments = L"\"" + guard.Folder() + L"\\\" " + std::to_wstring(w + 1) + L" " +
+                                       std::to_wstring(kCount) + L" " + name + L"-start";
+        writers[w] = RzTest::StartBeside(L"listwriter.exe", arguments);
         ASSERT_TRUE(writers[w]) << GetLastError();
     }
     SetEvent(start.Get());
     DWORD failedUpdates = 0;
     for (const auto& writer : writers)
-        failedUpdates += WaitForExit(writer);
+        failedUpdates += RzTest::WaitForExit(writer);
     SetEvent(stop.Get());
-    EXPECT_EQ(0u, WaitForExit(reader)) << "reads of no whole list";
+    EXPECT_EQ(0u, RzTest::WaitForExit(reader)) << "reads of no whole list";
     EXPECT_EQ(0u, failedUpdates);
     EXPECT_FALSE(RzTest::Exists(Path(L"render.txt_copy.txt")));
 
@@ -199,4 +192,6 @@ TEST_F(StoreConcurrencyTest, TwoWritingProcessesKeepTheListWhole)
                 2 * kCount, updated, notUpdated, lost, failedUpdates);
     RecordProperty("linesLost", lost);
     RecordProperty("updatesLost", notUpdated);
+    EXPECT_EQ(0, lost) << "lines lost";
+    EXPECT_EQ(0, notUpdated) << "updates never applied";
 }

@@ -97,6 +97,23 @@ TEST_F(EndpointLists, MissingRenderListAloneAlsoFillsBoth)
     EXPECT_EQ(Lines({ShortId(L"0002") + L":microphone"}), Capture());
 }
 
+// An older version's update cut short between removing the list and renaming its copy
+// left the list in the copy: seeding fills that list further.
+TEST_F(EndpointLists, ListLeftInItsCopyIsKeptWhenTheListsAreFilled)
+{
+    Add(Id(1), eRender, L"0001", 1);
+    InstallApos(Id(1), eRender);
+    std::filesystem::create_directory(folder.Folder());
+    const std::string left = Lines({L"A:speaker", L"B:null", L"X:headphone"});
+    WriteBytes(Path(L"render.txt_copy.txt"), left);
+    WriteBytes(Path(L"capture.txt"), "");
+
+    Rerezud::CEndpointLists lists(true);
+    EXPECT_EQ(left + Lines({ShortId(L"0001") + L":speaker"}), Render());
+    EXPECT_FALSE(RzTest::Exists(Path(L"render.txt_copy.txt")));
+    EXPECT_EQ(L"headphone", lists.GetListedType(L"X", eRender));
+}
+
 TEST_F(EndpointLists, EndpointThatCannotBeReadIsPassedOverAndTheRestListed)
 {
     Add(Id(1), eRender, L"0001", 1);

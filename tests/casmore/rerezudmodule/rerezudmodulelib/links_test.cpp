@@ -125,20 +125,31 @@ TEST_F(LinkTest, FileLinkIsNeitherReadNorWritten)
     EXPECT_EQ(std::vector<std::wstring>(std::begin(expected), std::end(expected)), log.Texts());
 }
 
+// A new list is moved onto its name, never created through it. A link that leads nowhere
+// is a name taken on Windows, refused; Wine's rename does not see it and replaces the link
+// itself, whose target stays untouched.
 TEST_F(LinkTest, DanglingLinkIsNotCreatedThrough)
 {
     const std::wstring folder = kRoot + L"dangling\\";
     CTextFileStore store(folder);
     RzTest::LogCapture log;
     store.AddLine(L"ABC:speaker", L"render.txt");
-    EXPECT_FALSE(store.UpdateLine(L"ABC:null", L"render.txt"));
-    EXPECT_FALSE(store.Contains(L"ABC", L"render.txt"));
+    const bool updated = store.UpdateLine(L"ABC:null", L"render.txt");
+    EXPECT_EQ(updated, store.Contains(L"ABC", L"render.txt"));
     EXPECT_FALSE(RzTest::Exists(Outside(L"none.txt")));
     EXPECT_FALSE(RzTest::Exists(folder + L"render.txt_copy.txt"));
-    const std::wstring refused = L": " + folder + L"render.txt is a link; refused to write through it";
-    const std::wstring expected[] = {L"Error 8 in function CTextFileStore::AddLine" + refused,
-                                     L"Error 8 in function CTextFileStore::UpdateLine" + refused};
-    EXPECT_EQ(std::vector<std::wstring>(std::begin(expected), std::end(expected)), log.Texts());
+    EXPECT_FALSE(RzTest::Exists(folder + L"render.txt_new.txt"));
+    if (updated) {
+        const DWORD attributes = GetFileAttributesW((folder + L"render.txt").c_str());
+        EXPECT_EQ(0u, attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+        EXPECT_EQ("ABC:null\r\n", RzTest::ReadBytes(folder + L"render.txt"));
+        EXPECT_TRUE(log.Texts().empty());
+    } else {
+        const std::wstring refused = L": " + folder + L"render.txt is a link; refused to write through it";
+        const std::wstring expected[] = {L"Error 8 in function CTextFileStore::AddLine" + refused,
+                                         L"Error 8 in function CTextFileStore::UpdateLine" + refused};
+        EXPECT_EQ(std::vector<std::wstring>(std::begin(expected), std::end(expected)), log.Texts());
+    }
 }
 
 TEST_F(LinkTest, LinkedCopyNameIsNotWritten)

@@ -1,5 +1,7 @@
 #include "tests/casmore/rerezudmodule/rerezudmodulelib/listfiles.h"
 
+#include "tests/support/programfolder.h"
+
 #include <windows.h>
 
 #include <knownfolders.h>
@@ -8,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <system_error>
 
 namespace RzTest {
@@ -65,14 +68,33 @@ DataFolderGuard::~DataFolderGuard()
         std::filesystem::rename(m_saved, Trimmed(m_folder), ec);
 }
 
+Common::UniqueHandle StartBeside(const wchar_t* program, const std::wstring& arguments)
+{
+    return StartProcess(L"\"" + ProgramFolder() + program + L"\" " + arguments);
+}
+
+DWORD WaitForExit(const Common::UniqueHandle& process)
+{
+    DWORD code = 259;
+    if (WaitForSingleObject(process.Get(), 120000) != WAIT_OBJECT_0)
+        TerminateProcess(process.Get(), 253);
+    GetExitCodeProcess(process.Get(), &code);
+    return code;
+}
+
 ListRetry ShortRetry(ListRetry::SleepFunction pause)
 {
+    auto now = std::make_shared<uint64_t>(0);
     ListRetry retry;
-    retry.copyAttempts = 3;
+    retry.copyWaitMs = 2;
     retry.copyPauseMs = 1;
-    retry.moveAttempts = 3;
+    retry.moveWaitMs = 20;
     retry.movePauseMs = 10;
-    retry.sleep = std::move(pause);
+    retry.sleep = [now, pause = std::move(pause)](uint32_t milliseconds) {
+        pause(milliseconds);
+        *now += milliseconds;
+    };
+    retry.clock = [now] { return *now; };
     return retry;
 }
 

@@ -3,12 +3,15 @@
 
 #include "common/uniqueresource.h"
 #include "tests/casmore/rerezudmodule/rerezudmodulelib/listfiles.h"
+#include "tests/support/importoverride.h"
 #include "tests/support/logcapture.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <winternl.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -271,12 +274,102 @@ TEST_F(StoreTest, WritesAndLookupsTakeTheSameKey)
     }
 }
 
+// A copy beside its list is stale, however whole it looks.
 TEST_F(StoreTest, UpdateLineReplacesACopyLeftBehind)
 {
     Put("XYZ:speaker\r\n");
-    WriteBytes(Path(L"render.txt_copy.txt"), std::string(5000, 'j'));
+    WriteBytes(Path(L"render.txt_copy.txt"), std::string(5000, 'j') + "\r\n");
     EXPECT_TRUE(store.UpdateLine(L"ABC:null", L"render.txt"));
     EXPECT_EQ("XYZ:speaker\r\nABC:null\r\n", Render());
+    EXPECT_FALSE(Exists(Path(L"render.txt_copy.txt")));
+}
+
+// An older version's update removes the list, then renames its copy onto the list's name:
+// cut short in between, it leaves the list in the copy. Whatever comes next takes the
+// copy back as the list first.
+TEST_F(StoreTest, ListLeftInItsCopyBecomesTheListAgain)
+{
+    const std::string left = "A:speaker\r\nB:null\r\nX:headphone\r\n";
+    const struct {
+        const char* what;
+        std::function<void(CTextFileStore&)> operation;
+        std::string after;
+    } cases[] = {
+        {"UpdateLine", [](CTextFileStore& s) { EXPECT_TRUE(s.UpdateLine(L"X:null", L"render.txt")); },
+         "A:speaker\r\nB:null\r\nX:null\r\n"},
+        {"AddLine", [](CTextFileStore& s) { s.AddLine(L"C:speaker", L"render.txt"); }, left + "C:speaker\r\n"},
+        {"AddLine of a listed key", [](CTextFileStore& s) { s.AddLine(L"X:null", L"render.txt"); }, left},
+        {"Contains", [](CTextFileStore& s) { EXPECT_TRUE(s.Contains(L"X", L"render.txt")); }, left},
+        {"GetValue", [](CTextFileStore& s) { EXPECT_EQ(L"headphone", s.GetValue(L"render.txt", L"X")); }, left},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Start(kMissing);
+        WriteBytes(Path(L"render.txt_copy.txt"), left);
+        RzTest::LogCapture log;
+        c.operation(store);
+        EXPECT_EQ(c.after, Render());
+        EXPECT_FALSE(Exists(Path(L"render.txt_copy.txt")));
+        EXPECT_TRUE(log.Texts().empty());
+    }
+}
+
+// What cannot be a whole list is not taken for one: an empty copy (a new list's, whose
+// content has a file of its own), a copy cut short, and a new list in the making.
+TEST_F(StoreTest, LeftFilesThatHoldNoWholeListAreRemoved)
+{
+    const struct {
+        const wchar_t* name;
+        std::string bytes;
+    } cases[] = {
+        {L"render.txt_copy.txt", ""},
+        {L"render.txt_copy.txt", "A:speaker\r\nB:nu"},
+        {L"render.txt_new.txt", "A:speaker\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.name)) + " " + c.bytes);
+        Start(kMissing);
+        WriteBytes(Path(c.name), c.bytes);
+        EXPECT_FALSE(store.Contains(L"A", L"render.txt"));
+        EXPECT_TRUE(store.UpdateLine(L"X:null", L"render.txt"));
+        EXPECT_EQ("X:null\r\n", Render());
+        EXPECT_FALSE(Exists(Path(L"render.txt_copy.txt")));
+        EXPECT_FALSE(Exists(Path(L"render.txt_new.txt")));
+    }
+}
+
+namespace {
+
+std::wstring g_appearingList;
+
+// Moves a file as the platform does, once another program has made the list that a move
+// without replacing is about to take the name of.
+NTSTATUS NTAPI ListMadeBeforeTheMove(HANDLE file, PIO_STATUS_BLOCK io, PVOID information, ULONG length,
+                                     FILE_INFORMATION_CLASS kind)
+{
+    static const auto real = reinterpret_cast<decltype(&NtSetInformationFile)>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtSetInformationFile")));
+    if (kind == static_cast<FILE_INFORMATION_CLASS>(10) && !g_appearingList.empty() &&
+        !static_cast<FILE_RENAME_INFORMATION*>(information)->ReplaceIfExists) {
+        WriteBytes(g_appearingList, "NEW:speaker\r\n");
+        g_appearingList.clear();
+    }
+    return real(file, io, information, length, kind);
+}
+
+} // namespace
+
+TEST_F(StoreTest, ListLeftInItsCopyNeverReplacesAListMadeMeanwhile)
+{
+    Start(kMissing);
+    WriteBytes(Path(L"render.txt_copy.txt"), "A:speaker\r\n");
+    g_appearingList = Path(L"render.txt");
+    const RzTest::ImportOverride move("ntdll.dll", "NtSetInformationFile",
+                                      reinterpret_cast<void*>(&ListMadeBeforeTheMove));
+    ASSERT_TRUE(move.Applied());
+    EXPECT_TRUE(store.UpdateLine(L"X:null", L"render.txt"));
+    EXPECT_TRUE(g_appearingList.empty()) << "no move without replacing";
+    EXPECT_EQ("NEW:speaker\r\nX:null\r\n", Render());
     EXPECT_FALSE(Exists(Path(L"render.txt_copy.txt")));
 }
 
@@ -336,7 +429,7 @@ TEST_F(StoreTest, FailedMoveKeepsTheOldFileAndLeavesNoCopy)
     EXPECT_FALSE(Exists(Path(L"render.txt_copy.txt")));
     ASSERT_EQ(1u, log.Texts().size());
     EXPECT_EQ(0u, log.Texts()[0].find(L"Error 2 in function CTextFileStore::UpdateLine: "
-                                      L"SetFileInformationByHandle(FileRenameInfo) raised error 5"));
+                                      L"NtSetInformationFile(FileRenameInformation) raised error 5"));
 }
 
 TEST_F(StoreTest, MoveRefusedForAMomentIsRetried)
@@ -351,6 +444,35 @@ TEST_F(StoreTest, MoveRefusedForAMomentIsRetried)
     EXPECT_EQ("XYZ:speaker\r\nABC:null\r\n", Render());
     EXPECT_FALSE(Exists(Path(L"render.txt_copy.txt")));
     EXPECT_TRUE(log.Texts().empty());
+}
+
+// On Windows a pause of 1 or 10 ms sleeps a whole timer tick of 15.6 ms: each wait still
+// ends at its deadline, about 1 s for another writer's copy and 0.5 s for a refused move.
+TEST_F(StoreTest, WaitsEndOnTimeWhenEachPauseSleepsATimerTick)
+{
+    Put("XYZ:speaker\r\n");
+    const struct {
+        const char* what;
+        bool copyHeld;  // otherwise a reader holds the list
+        uint64_t waitMs;
+    } cases[] = {{"copy held by another writer", true, 1000}, {"move refused", false, 500}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Common::UniqueFileHandle held =
+            c.copyHeld ? OtherWritersCopy("OTHER:null\r\n") : HoldOpen(Path(L"render.txt"));
+        ASSERT_TRUE(held);
+        uint64_t now = 0;
+        ListRetry tick;  // the store's own waits
+        tick.sleep = [&](uint32_t) { now += 16; };
+        tick.clock = [&] { return now; };
+        CTextFileStore waiting(guard.Folder(), tick);
+        RzTest::LogCapture log;
+        if (waiting.UpdateLine(L"ABC:null", L"render.txt"))
+            GTEST_SKIP() << "this platform replaces a file that another handle holds open";
+        EXPECT_GE(now, c.waitMs);
+        EXPECT_LT(now, c.waitMs + 16);
+        EXPECT_EQ("XYZ:speaker\r\n", Render());
+    }
 }
 
 TEST_F(StoreTest, CopyNameTakenByAFolderFailsWithoutTouchingTheFile)
