@@ -1,6 +1,7 @@
 // A host that unloads the shipped library while its module is still started, or still
 // initialised: the unload is bounded and nothing of the library runs after it. And the
 // endpoint subscription's apartment, on a host thread that has none of its own.
+#include "tests/casmore/rerezudmodule/rerezudmodulelib/listfiles.h"
 #include "tests/support/programfolder.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@ namespace {
 // has not ended within 30 s, -2 when it cannot be started.
 int RunHost(const wchar_t* mode)
 {
+    const RzTest::DataFolderGuard dataFolder;  // the module's Init makes its lists there
     Common::UniqueHandle child =
         RzTest::StartProcess(L"\"" + RzTest::ProgramFolder() + L"rz_unload_host.exe\" " + mode);
     if (!child)

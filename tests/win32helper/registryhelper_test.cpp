@@ -24,8 +24,10 @@ protected:
         Common::FormatBounded(path, 128, L"Software\\RerezudRegistryHelperTest-%lu", GetCurrentProcessId());
         m_path = path;
         RegDeleteTreeW(HKEY_CURRENT_USER, m_path.c_str());
+        DWORD disposition = 0;
         ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, m_path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
-                                                 nullptr, m_key.Put(), nullptr));
+                                                 nullptr, m_key.Put(), &disposition));
+        ASSERT_EQ(static_cast<DWORD>(REG_CREATED_NEW_KEY), disposition) << "a key of an earlier run is still there";
         const BYTE twenty[20] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
         ASSERT_EQ(ERROR_SUCCESS, RegSetValueExW(m_key.Get(), L"Twenty", 0, REG_BINARY, twenty, sizeof(twenty)));
         const wchar_t text[] = L"not binary";
@@ -39,7 +41,7 @@ protected:
     void TearDown() override
     {
         m_key.Reset();
-        RegDeleteTreeW(HKEY_CURRENT_USER, m_path.c_str());
+        EXPECT_EQ(ERROR_SUCCESS, RegDeleteTreeW(HKEY_CURRENT_USER, m_path.c_str()));
     }
 
     std::wstring m_path;
