@@ -55,6 +55,8 @@ TEST(GuidText, MalformedTextIsRefusedAndLeavesTheGuid)
 {
     const wchar_t* cases[] = {
         L"{1A2B3C4D-5E6F-7A8B-9CAD-BECF012345}",  // one byte field missing
+        L"{1A2B3C4D5-5E6F-7A8B-9CAD-BECF01234567}", // nine digits in the 32-bit field
+        L"{1A2B3C4D-5E6F5-7A8B-9CAD-BECF01234567}", // five digits in a 16-bit field
         L"{1A2B3C4D-5E6F-7A8B-9CAD}",             // cut short
         L"{1A2B3C4D5E6F-7A8B-9CAD-BECF01234567}", // dash missing
         L"{1A2B3C4D-5E6F-7A8B-9CADBECF01234567}", // dash missing

@@ -96,7 +96,7 @@ TEST(Log, FileLinesAreNumberedAndTeardownIsWritten)
     std::stringstream all;
     all << in.rdbuf();
     in.close();
-    DeleteFileW(path.c_str());
+    EXPECT_TRUE(DeleteFileW(path.c_str())) << GetLastError();
     std::string text = all.str();
     std::regex expected("(\\d{8})\\t\\d{2}:\\d{2}:\\d{2}\\tfirst 1\\n(\\d{8})\\t\\d{2}:\\d{2}:\\d{2}\\tsecond 2\\n-{80}\\n"
                         "Log stopped [A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9]\\d \\d{2}:\\d{2}:\\d{2} \\d{4}\\n");

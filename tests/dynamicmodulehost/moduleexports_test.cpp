@@ -2,6 +2,7 @@
 // their plain names and the wrapper called through its raw virtual table.
 #include "daemon/imodule.h"
 #include "dynamicmodulehost/idynamicmodule.h"
+#include "tests/casmore/rerezudmodule/rerezudmodulelib/listfiles.h"
 #include "tests/support/waits.h"
 
 #include <windows.h>
@@ -60,6 +61,8 @@ protected:
 
 private:
     HMODULE m_library = nullptr;
+    // The module's Init makes its lists there.
+    RzTest::DataFolderGuard m_dataFolder;
 };
 
 } // namespace

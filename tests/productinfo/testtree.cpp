@@ -1,5 +1,10 @@
 #include "tests/productinfo/testtree.h"
+
+#include "common/format.h"
+#include "common/uniqueresource.h"
+#include "tests/productinfo/removetree.h"
 #include "tests/support/programfolder.h"
+#include "tests/support/waits.h"
 
 #include <windows.h>
 
@@ -21,44 +26,125 @@ void MakeParent(const std::wstring& path)
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
 }
 
-constexpr const wchar_t* kPrefix = L"rzpi-";
+constexpr wchar_t kPrefix[] = L"rzpi-";
 
-// Under Wine a library whose imports were missing stays mapped until the process ends, so
-// its file cannot be removed by the test that loaded it. Trees of test processes that
-// have ended are removed here instead; a process that no longer exists cannot be opened.
+bool StartOf(HANDLE process, uint64_t& start)
+{
+    FILETIME created, exited, kernel, user;
+    if (!GetProcessTimes(process, &created, &exited, &kernel, &user))
+        return false;
+    start = (static_cast<uint64_t>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+    return true;
+}
+
+uint64_t ThisProcessStart()
+{
+    static const uint64_t start = [] {
+        uint64_t s = 0;
+        EXPECT_TRUE(StartOf(GetCurrentProcess(), s)) << GetLastError();
+        return s;
+    }();
+    return start;
+}
+
+// The owner that a tree's folder name gives; false for a name of another form.
+bool ParseOwner(const std::wstring& name, DWORD& processId, uint64_t& processStart)
+{
+    if (name.rfind(kPrefix, 0) != 0)
+        return false;
+    const wchar_t* p = name.c_str() + std::wcslen(kPrefix);
+    wchar_t* end = nullptr;
+    processId = std::wcstoul(p, &end, 10);
+    if (end == p || *end != L'-')
+        return false;
+    p = end + 1;
+    processStart = std::wcstoull(p, &end, 16);
+    return end - p == 16 && *end == L'-';
+}
+
+// Whether the process that a tree names still runs: one of that id and start time that
+// has not ended. A process that cannot be looked at counts as running.
+bool OwnerRuns(DWORD processId, uint64_t processStart)
+{
+    Common::UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, processId));
+    if (!process)
+        return GetLastError() != ERROR_INVALID_PARAMETER;  // no process has that id
+    uint64_t start = 0;
+    if (!StartOf(process.Get(), start))
+        return true;
+    return start == processStart && WaitForSingleObject(process.Get(), 0) == WAIT_TIMEOUT;
+}
+
+// Held by every cleaner of other processes' trees, in every test process: two cleaners
+// removing one tree at once would each find its entries vanish under them.
+class CleanerLock {
+public:
+    CleanerLock() : m_mutex(CreateMutexW(nullptr, FALSE, L"Local\\RzTestTreeCleaner"))
+    {
+        EXPECT_TRUE(m_mutex) << "cannot make the cleaners' lock: " << GetLastError();
+        if (!m_mutex)
+            return;
+        // Abandoned: a cleaner was killed while it held the lock, which is now this one's.
+        const DWORD waited = WaitForSingleObject(m_mutex.Get(), kHangMs);
+        m_held = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
+        EXPECT_TRUE(m_held) << "another cleaner has held the lock for " << kHangMs / 1000 << " s";
+    }
+    ~CleanerLock()
+    {
+        if (m_held)
+            ReleaseMutex(m_mutex.Get());
+    }
+    CleanerLock(const CleanerLock&) = delete;
+    CleanerLock& operator=(const CleanerLock&) = delete;
+
+    bool Held() const { return m_held; }
+
+private:
+    Common::UniqueHandle m_mutex;
+    bool m_held = false;
+};
+
 void RemoveTreesOfEndedProcesses(const std::wstring& temp)
 {
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(temp, error)) {
-        const std::wstring name = entry.path().filename().wstring();
-        if (name.rfind(kPrefix, 0) != 0)
-            continue;
-        const DWORD pid = std::wcstoul(name.c_str() + std::wcslen(kPrefix), nullptr, 10);
-        HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
-        if (process != nullptr)
-            CloseHandle(process);
-        else if (pid != 0 && GetLastError() == ERROR_INVALID_PARAMETER)
-            std::filesystem::remove_all(entry.path(), error);
-    }
+    const CleanerLock lock;
+    if (!lock.Held())
+        return;
+    WIN32_FIND_DATAW entry;
+    HANDLE find = FindFirstFileW((temp + kPrefix + L"*").c_str(), &entry);
+    if (find == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        DWORD processId = 0;
+        uint64_t processStart = 0;
+        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+            ParseOwner(entry.cFileName, processId, processStart) && !OwnerRuns(processId, processStart))
+            RemoveTree(temp + entry.cFileName);
+    } while (FindNextFileW(find, &entry));
+    FindClose(find);
 }
 
 } // namespace
+
+std::wstring TreeName(unsigned long processId, uint64_t processStart, int n)
+{
+    wchar_t name[64];
+    Common::FormatBounded(name, 64, L"%s%lu-%016llX-%d", kPrefix, processId,
+                          static_cast<unsigned long long>(processStart), n);
+    return name;
+}
 
 TestTree::TestTree()
 {
     wchar_t buffer[MAX_PATH];
     const std::wstring temp(buffer, GetTempPathW(MAX_PATH, buffer));
     RemoveTreesOfEndedProcesses(temp);
-    m_root = temp + kPrefix + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(g_treeCount++);
-    std::error_code ignored;
-    std::filesystem::remove_all(m_root, ignored);
-    EXPECT_TRUE(std::filesystem::create_directories(m_root));
+    m_root = temp + TreeName(GetCurrentProcessId(), ThisProcessStart(), g_treeCount++);
+    EXPECT_TRUE(CreateDirectoryW(m_root.c_str(), nullptr)) << "cannot create the tree: " << GetLastError();
 }
 
 TestTree::~TestTree()
 {
-    std::error_code ignored;
-    std::filesystem::remove_all(m_root, ignored);
+    RemoveTree(m_root);
 }
 
 std::wstring TestTree::Path(const std::wstring& relative) const

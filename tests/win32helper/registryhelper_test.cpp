@@ -24,8 +24,10 @@ protected:
         Common::FormatBounded(path, 128, L"Software\\RerezudRegistryHelperTest-%lu", GetCurrentProcessId());
         m_path = path;
         RegDeleteTreeW(HKEY_CURRENT_USER, m_path.c_str());
+        DWORD disposition = 0;
         ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, m_path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
-                                                 nullptr, m_key.Put(), nullptr));
+                                                 nullptr, m_key.Put(), &disposition));
+        ASSERT_EQ(static_cast<DWORD>(REG_CREATED_NEW_KEY), disposition) << "a key of an earlier run is still there";
         const BYTE twenty[20] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
         ASSERT_EQ(ERROR_SUCCESS, RegSetValueExW(m_key.Get(), L"Twenty", 0, REG_BINARY, twenty, sizeof(twenty)));
         const wchar_t text[] = L"not binary";
@@ -39,7 +41,18 @@ protected:
     void TearDown() override
     {
         m_key.Reset();
-        RegDeleteTreeW(HKEY_CURRENT_USER, m_path.c_str());
+        EXPECT_EQ(ERROR_SUCCESS, RegDeleteTreeW(HKEY_CURRENT_USER, m_path.c_str()));
+    }
+
+    // An open key to "Child", with a binary value "One", that has since been deleted.
+    Common::UniqueHkey DeletedChild()
+    {
+        Common::UniqueHkey child;
+        EXPECT_EQ(ERROR_SUCCESS, RegOpenKeyExW(m_key.Get(), L"Child", 0, KEY_ALL_ACCESS, child.Put()));
+        const BYTE one = 1;
+        EXPECT_EQ(ERROR_SUCCESS, RegSetValueExW(child.Get(), L"One", 0, REG_BINARY, &one, 1));
+        EXPECT_EQ(ERROR_SUCCESS, RegDeleteTreeW(m_key.Get(), L"Child"));
+        return child;
     }
 
     std::wstring m_path;
@@ -64,18 +77,27 @@ TEST_F(RegistryHelperTest, OpensAnExistingSubKey)
 
 TEST_F(RegistryHelperTest, MissingSubKeyIsNotFoundForTryAndErrorForOpen)
 {
-    RzTest::LogCapture log;
-    HKEY key = reinterpret_cast<HKEY>(1);
-    bool notFound = false;
-    EXPECT_EQ(0, RegistryHelper::TryOpenSubKey(m_key.Get(), L"Missing\\Deeper", &key, notFound));
-    EXPECT_TRUE(notFound);
-    EXPECT_EQ(nullptr, key);
-    EXPECT_TRUE(log.Texts().empty());
+    // Below a key that has been deleted, the open fails with ERROR_KEY_DELETED.
+    const Common::UniqueHkey deleted = DeletedChild();
+    const struct {
+        HKEY parent;
+        const wchar_t* subKey;
+    } cases[] = {{m_key.Get(), L"Missing\\Deeper"}, {deleted.Get(), L"Grand"}};
+    for (const auto& c : cases) {
+        RzTest::LogCapture log;
+        HKEY key = reinterpret_cast<HKEY>(1);
+        bool notFound = false;
+        EXPECT_EQ(0, RegistryHelper::TryOpenSubKey(c.parent, c.subKey, &key, notFound)) << c.subKey;
+        EXPECT_TRUE(notFound) << c.subKey;
+        EXPECT_EQ(nullptr, key);
+        EXPECT_TRUE(log.Texts().empty()) << c.subKey;
 
-    EXPECT_EQ(14, RegistryHelper::OpenSubKey(m_key.Get(), L"Missing\\Deeper", &key));
-    EXPECT_EQ(nullptr, key);
-    ASSERT_EQ(1u, log.Texts().size());
-    EXPECT_EQ(L"Error 14 in function Win32Helper::RegistryHelper::OpenSubKey: Missing\\Deeper", log.Texts()[0]);
+        EXPECT_EQ(14, RegistryHelper::OpenSubKey(c.parent, c.subKey, &key)) << c.subKey;
+        EXPECT_EQ(nullptr, key);
+        ASSERT_EQ(1u, log.Texts().size()) << c.subKey;
+        EXPECT_EQ(std::wstring(L"Error 14 in function Win32Helper::RegistryHelper::OpenSubKey: ") + c.subKey,
+                  log.Texts()[0]);
+    }
 }
 
 TEST_F(RegistryHelperTest, OtherOpenFailureIsLoggedAndReportedAsFive)
@@ -159,12 +181,7 @@ TEST_F(RegistryHelperTest, ReadsFromADeletedOrInvalidKeyFail)
     uint64_t size = sizeof(buffer);
     EXPECT_EQ(11, RegistryHelper::TryGetBinaryValue(nullptr, L"Twenty", buffer, &size, nullptr));
 
-    Common::UniqueHkey child;
-    ASSERT_EQ(0, RegistryHelper::OpenSubKey(m_key.Get(), L"Child", child.Put()));
-    const BYTE one = 1;
-    ASSERT_EQ(ERROR_SUCCESS, RegSetValueExW(child.Get(), L"One", 0, REG_BINARY, &one, 1));
-    ASSERT_EQ(ERROR_SUCCESS, RegDeleteTreeW(m_key.Get(), L"Child"));
-    EXPECT_EQ(16, RegistryHelper::TryGetBinaryValue(child.Get(), L"One", buffer, &size, nullptr));
+    EXPECT_EQ(16, RegistryHelper::TryGetBinaryValue(DeletedChild().Get(), L"One", buffer, &size, nullptr));
 
     HKEY bogus = reinterpret_cast<HKEY>(static_cast<uintptr_t>(0x5678));
     EXPECT_NE(0, RegistryHelper::TryGetBinaryValue(bogus, L"Twenty", buffer, &size, nullptr));

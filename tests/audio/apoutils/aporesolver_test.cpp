@@ -63,8 +63,16 @@ protected:
                 RegDeleteKeyW(HKEY_CLASSES_ROOT, PathOf(id).c_str());
                 // A value of that name (the malformed registration) goes too.
                 Common::UniqueHkey parent;
-                if (RegOpenKeyExW(HKEY_CLASSES_ROOT, kApoPath, 0, KEY_SET_VALUE, parent.Put()) == ERROR_SUCCESS)
+                if (RegOpenKeyExW(HKEY_CLASSES_ROOT, kApoPath, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, parent.Put()) ==
+                    ERROR_SUCCESS) {
                     RegDeleteValueW(parent.Get(), id.c_str());
+                    EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegQueryValueExW(parent.Get(), id.c_str(), nullptr, nullptr,
+                                                                     nullptr, nullptr));
+                }
+                Common::UniqueHkey left;
+                EXPECT_EQ(ERROR_FILE_NOT_FOUND,
+                          RegOpenKeyExW(HKEY_CLASSES_ROOT, PathOf(id).c_str(), 0, KEY_QUERY_VALUE, left.Put()))
+                    << "the registration of a known class is still there";
             }
         }
     }

@@ -23,14 +23,19 @@ class AudioService : public RzTest::ModuleTest {
 protected:
     AudioService()
     {
-        DeleteFileW(kInfFile);
+        RemoveInfFile();
         service.Install();
         for (const wchar_t* id : {kFirst, kSecond, kThird})
             Add(id, eRender, id == kFirst ? L"0001" : id == kSecond ? L"0002" : L"0003", 1);
     }
-    ~AudioService() override { DeleteFileW(kInfFile); }
+    ~AudioService() override { RemoveInfFile(); }
 
     void AddInfFile() { std::ofstream(kInfFile) << "[Version]\n"; }
+    static void RemoveInfFile()
+    {
+        DeleteFileW(kInfFile);
+        EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(kInfFile)) << "the test's INF file is still there";
+    }
     // Identification knows every endpoint present; these tests plug them in afresh.
     void Unplug(const wchar_t* id) { audio.FireDeviceRemoved(id); }
 

@@ -131,15 +131,19 @@ TEST_F(Lifecycle, InitMakesAsManyEnumeratorsAndPolicyObjectsForManyEndpointsAsFo
             InstallApos(capture, eCapture, L"");
         }
     };
+    const auto expectLines = [this](int count) {
+        for (EDataFlow flow : {eRender, eCapture}) {
+            const std::string list = List(flow);
+            EXPECT_EQ(count, std::count(list.begin(), list.end(), '\n')) << list;
+        }
+    };
     addEndpoints(1, 1);
     const int forOne = objectsMadeByInit(module);
+    expectLines(1);
     addEndpoints(2, 6);
     Rerezud::CDaemonModule other;
     EXPECT_EQ(forOne, objectsMadeByInit(other));
-    const std::string render = List(eRender);
-    const std::string capture = List(eCapture);
-    EXPECT_EQ(6, std::count(render.begin(), render.end(), '\n')) << render;
-    EXPECT_EQ(6, std::count(capture.begin(), capture.end(), '\n')) << capture;
+    expectLines(6);
 }
 
 class LifecycleWithoutApo : public RzTest::ModuleTest {
@@ -163,22 +167,16 @@ TEST_F(Lifecycle, SettingsKeyFlagFollowsTheProductsSettingsKey)
     ASSERT_EQ(0, Rerezud::CDaemonModule::BuildProductRegistryPath(path));
     const auto apo = RzTest::ApoRegistration::Known(1);
     EXPECT_EQ(L"Software\\" + apo.vendor + L"\\" + apo.name + L"\\" + RzTest::kProductId, std::wstring(path));
-    const std::wstring key = std::wstring(path) + L"\\QuellanSettings";
-    RegDeleteTreeW(HKEY_LOCAL_MACHINE, path);
 
     Init();
     EXPECT_FALSE(module.SettingsKeyFound());
     EXPECT_TRUE(log.TextsContaining(L"Product id key").empty());
     Uninit();
 
-    HKEY created = nullptr;
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                                             &created, nullptr));
-    RegCloseKey(created);
+    settingsKey.Create(1);  // removed, and checked gone, by the fixture
     Init();
     EXPECT_TRUE(module.SettingsKeyFound());
     Uninit();
-    RegDeleteTreeW(HKEY_LOCAL_MACHINE, path);
 }
 
 TEST_F(Lifecycle, TestExceptionIsReportedAndStartStillSucceeds)

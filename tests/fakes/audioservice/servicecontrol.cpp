@@ -62,14 +62,22 @@ void AudioServiceControl::WaitFor(DWORD state)
 
 void AudioServiceControl::Remove()
 {
-    Common::UniqueScHandle service(OpenServiceW(m_manager.Get(), kName, SERVICE_ALL_ACCESS));
     m_service.Reset();
-    if (!service)
+    if (!m_manager)
         return;
-    SERVICE_STATUS status = {};
-    if (ControlService(service.Get(), SERVICE_CONTROL_STOP, &status))
-        WaitForState(service.Get(), SERVICE_STOPPED, status);
-    DeleteService(service.Get());
+    Common::UniqueScHandle service(OpenServiceW(m_manager.Get(), kName, SERVICE_ALL_ACCESS));
+    if (service) {
+        SERVICE_STATUS status = {};
+        if (ControlService(service.Get(), SERVICE_CONTROL_STOP, &status))
+            WaitForState(service.Get(), SERVICE_STOPPED, status);
+        DeleteService(service.Get());
+        service.Reset();
+    }
+    // A deleted service goes once its last handle is closed.
+    EXPECT_TRUE(Eventually([this] {
+        Common::UniqueScHandle left(OpenServiceW(m_manager.Get(), kName, SERVICE_QUERY_STATUS));
+        return !left && GetLastError() == ERROR_SERVICE_DOES_NOT_EXIST;
+    })) << "the \"Audiosrv\" service is still there";
 }
 
 } // namespace RzTest

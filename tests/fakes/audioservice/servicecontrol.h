@@ -23,7 +23,7 @@ public:
     void Stop();
     // Waits for the state, up to the bound only a hang reaches; fails the test otherwise.
     void WaitFor(DWORD state);
-    // Stops and deletes the service when there is one.
+    // Stops and deletes the service when there is one; fails the test unless it is gone.
     void Remove();
     SC_HANDLE Service() const { return m_service.Get(); }
 

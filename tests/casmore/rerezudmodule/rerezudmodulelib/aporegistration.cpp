@@ -58,6 +58,7 @@ ApoRegistration::~ApoRegistration()
         RegDeleteKeyW(HKEY_CLASSES_ROOT, kApoPath);
     if (!m_hadParent)
         RegDeleteKeyW(HKEY_CLASSES_ROOT, kParentPath);
+    EXPECT_EQ(m_hadApoKey, KeyExists(kApoPath)) << "the registrations' key is not as it was";
 }
 
 void ApoRegistration::RemoveAll()
@@ -65,8 +66,10 @@ void ApoRegistration::RemoveAll()
     APOUtils::APOResolver::InitKnownAPOs();
     for (const auto& apo : APOUtils::APOResolver::KnownAPOs()) {
         for (const std::wstring& id : apo.classIds) {
-            if (id != APOUtils::kNoApoClassId)
-                RegDeleteTreeW(HKEY_CLASSES_ROOT, PathOf(id).c_str());
+            if (id == APOUtils::kNoApoClassId)
+                continue;
+            RegDeleteTreeW(HKEY_CLASSES_ROOT, PathOf(id).c_str());
+            EXPECT_FALSE(KeyExists(PathOf(id).c_str())) << "the registration of a known class is still there";
         }
     }
 }

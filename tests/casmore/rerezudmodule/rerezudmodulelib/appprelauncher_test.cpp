@@ -66,6 +66,9 @@ const int64_t kNow = Ticks(SYSTEMTIME{2026, 6, 1, 15, 12, 0, 0, 0});
 void DeleteOobeKey()
 {
     RegDeleteTreeW(HKEY_LOCAL_MACHINE, kOobeKey);
+    Common::UniqueHkey key;
+    EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegOpenKeyExW(HKEY_LOCAL_MACHINE, kOobeKey, 0, KEY_READ, key.Put()))
+        << "the OOBE key is still there";
 }
 
 Common::UniqueHkey CreateOobeKey()

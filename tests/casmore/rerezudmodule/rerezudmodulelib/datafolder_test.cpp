@@ -92,9 +92,14 @@ protected:
         wchar_t name[64];
         Common::FormatBounded(name, 64, L"C:\\ProgramData\\RzGrantTest-%lu\\", GetCurrentProcessId());
         folder = name;
-        std::filesystem::create_directory(folder);
+        std::filesystem::remove_all(folder);
+        ASSERT_TRUE(std::filesystem::create_directory(folder)) << "a folder of an earlier run is still there";
     }
-    void TearDown() override { std::filesystem::remove_all(folder); }
+    void TearDown() override
+    {
+        std::filesystem::remove_all(folder);
+        EXPECT_FALSE(std::filesystem::exists(folder));
+    }
 
     std::wstring folder;
 };
@@ -105,6 +110,7 @@ TEST(EnsureDataFolder, CreatesOneMissingFolderAndFailsOtherwise)
 {
     const std::wstring base = L"C:\\ProgramData\\RzEnsureTest-" + std::to_wstring(GetCurrentProcessId());
     std::filesystem::remove_all(base);
+    ASSERT_FALSE(std::filesystem::exists(base));
     EnsureDataFolder(base + L"\\");
     EXPECT_TRUE(std::filesystem::is_directory(base));
     EnsureDataFolder(base + L"\\");  // exists: nothing to do
@@ -113,6 +119,7 @@ TEST(EnsureDataFolder, CreatesOneMissingFolderAndFailsOtherwise)
     EXPECT_THROW(EnsureDataFolder(base + L"\\file\\"), std::filesystem::filesystem_error);
     EXPECT_THROW(EnsureDataFolder(L""), std::filesystem::filesystem_error);
     std::filesystem::remove_all(base);
+    EXPECT_FALSE(std::filesystem::exists(base));
 }
 
 TEST(GetDataFolder, GivesTheProductFolderInProgramDataAndCreatesIt)

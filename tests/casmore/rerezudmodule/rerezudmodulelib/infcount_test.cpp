@@ -31,6 +31,9 @@ protected:
         RemoveDirectoryW((kFolder + dir).c_str());
         for (const auto& f : files)
             DeleteFileW((kFolder + f).c_str());
+        for (const auto& f : files)
+            EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((kFolder + f).c_str())) << "still there";
+        EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((kFolder + dir).c_str())) << "still there";
     }
 
     static void Touch(const std::wstring& name)

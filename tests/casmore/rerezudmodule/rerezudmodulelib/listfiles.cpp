@@ -2,6 +2,7 @@
 
 #include "tests/support/programfolder.h"
 
+#include <gtest/gtest.h>
 #include <windows.h>
 
 #include <knownfolders.h>
@@ -58,14 +59,17 @@ DataFolderGuard::DataFolderGuard()
         std::filesystem::remove_all(m_folder, ec);  // left by a run that died; the saved one is the original
     else if (Exists(m_folder))
         std::filesystem::rename(Trimmed(m_folder), m_saved, ec);
+    EXPECT_FALSE(Exists(m_folder)) << "the data folder is still there";
 }
 
 DataFolderGuard::~DataFolderGuard()
 {
     std::error_code ec;
     std::filesystem::remove_all(m_folder, ec);
+    EXPECT_FALSE(Exists(m_folder)) << "the test's data folder is still there";
     if (Exists(m_saved))
         std::filesystem::rename(m_saved, Trimmed(m_folder), ec);
+    EXPECT_FALSE(Exists(m_saved)) << "the data folder was not put back";
 }
 
 Common::UniqueHandle StartBeside(const wchar_t* program, const std::wstring& arguments)
