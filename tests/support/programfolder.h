@@ -17,16 +17,46 @@ inline std::wstring ProgramFolder()
     return file.substr(0, file.find_last_of(L"\\/") + 1);
 }
 
-// Starts a command line in a process of its own. The process handle, or an invalid one
-// when it cannot be started (GetLastError tells why).
+// The job of the test program's children: closed, with its last handle, when the program
+// ends however it ends, and then it ends them too, so that no child of a program the
+// watchdog ended goes on holding what later tests use.
+inline HANDLE ChildrenJob()
+{
+    static const HANDLE job = [] {
+        HANDLE created = CreateJobObjectW(nullptr, nullptr);
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        if (created != nullptr &&
+            !SetInformationJobObject(created, JobObjectExtendedLimitInformation, &limits, sizeof(limits))) {
+            CloseHandle(created);
+            created = nullptr;
+        }
+        return created;
+    }();
+    return job;
+}
+
+// Starts a command line in a process of its own, which ends at the latest with the test
+// program. The process handle, or an invalid one when it cannot be started (GetLastError
+// tells why).
 inline Common::UniqueHandle StartProcess(std::wstring commandLine)
 {
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process))
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr,
+                        &startup, &process))
         return Common::UniqueHandle();
+    const HANDLE job = ChildrenJob();
+    if (job == nullptr || !AssignProcessToJobObject(job, process.hProcess)) {
+        const DWORD error = job == nullptr ? ERROR_INVALID_HANDLE : GetLastError();
+        TerminateProcess(process.hProcess, 1);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+        SetLastError(error);
+        return Common::UniqueHandle();
+    }
+    ResumeThread(process.hThread);
     CloseHandle(process.hThread);
     return Common::UniqueHandle(process.hProcess);
 }
