@@ -180,11 +180,17 @@ DWORD CListFolder::MoveOnto(HANDLE file, const std::wstring& name, bool replace)
     }
 }
 
-DWORD CListFolder::Adopt(HANDLE copy, const std::wstring& listName) const
+CListFolder::Adoption CListFolder::Adopt(HANDLE copy, const std::wstring& listName) const
 {
     if (!EndsWithLineEnd(copy))
-        return ERROR_INVALID_DATA;
-    return MoveOnto(copy, listName, false);
+        return Adoption::Stale;
+    const DWORD error = MoveOnto(copy, listName, false);
+    if (error == ERROR_SUCCESS)
+        return Adoption::Adopted;
+    if (IsTaken(error))
+        return Adoption::Stale;
+    Common::ReportSystemError(m_function, error, kRenameOperation);
+    return Adoption::Kept;
 }
 
 void CListFolder::AdoptLeftCopy(const std::wstring& name) const
@@ -194,11 +200,8 @@ void CListFolder::AdoptLeftCopy(const std::wstring& name) const
     const std::wstring copyName = name + kCopySuffix;
     const Common::UniqueFileHandle left =
         OpenNoFollow(m_folder + copyName, kCopyAccess, kCopyShare, OPEN_EXISTING, OpenAs::File);
-    if (!left || !Check(left.Get(), copyName))
-        return;
-    const DWORD error = Adopt(left.Get(), name);
-    if (error != ERROR_SUCCESS && error != ERROR_INVALID_DATA && !IsTaken(error))
-        Common::ReportSystemError(m_function, error, kRenameOperation);
+    if (left && Check(left.Get(), copyName))
+        Adopt(left.Get(), name);
 }
 
 // Creates the file new for this writer alone, shared for reading only. A file of that
@@ -229,13 +232,10 @@ Common::UniqueFileHandle CListFolder::CreateHeld(const std::wstring& name, const
             if (left) {
                 if (!Check(left.Get(), name))
                     return {};
-                const DWORD adopted = listName.empty() ? ERROR_INVALID_DATA : Adopt(left.Get(), listName);
-                if (adopted != ERROR_SUCCESS && adopted != ERROR_INVALID_DATA && !IsTaken(adopted)) {
-                    // Kept for the next writer: it may hold the only list there is.
-                    Common::ReportSystemError(m_function, adopted, kRenameOperation);
-                    return {};
-                }
-                if (adopted != ERROR_SUCCESS)
+                const Adoption adopted = listName.empty() ? Adoption::Stale : Adopt(left.Get(), listName);
+                if (adopted == Adoption::Kept)
+                    return {};  // for the next writer
+                if (adopted == Adoption::Stale)
                     Discard(left.Get());
                 cleared = true;
             } else {

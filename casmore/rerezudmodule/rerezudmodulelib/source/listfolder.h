@@ -96,7 +96,11 @@ private:
     ListFile Open(const std::wstring& name, DWORD access, DWORD share, DWORD disposition) const;
     bool Check(HANDLE file, const std::wstring& name) const;
     Common::UniqueFileHandle CreateHeld(const std::wstring& name, const std::wstring& listName) const;
-    DWORD Adopt(HANDLE copy, const std::wstring& listName) const;
+    // Moves a copy that nobody holds onto the missing list listName, never replacing one.
+    // Adopted; Stale when it holds no whole list or a list is there already; Kept when the
+    // move failed otherwise (reported): it may hold the only list there is.
+    enum class Adoption { Adopted, Stale, Kept };
+    Adoption Adopt(HANDLE copy, const std::wstring& listName) const;
     // Gives the file the name in this folder in one step, replacing a file of that name
     // only when replace is set; a target kept busy by a reader is tried again until the
     // move wait ends. ERROR_SUCCESS or the error, not reported.
