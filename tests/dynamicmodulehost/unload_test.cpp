@@ -18,8 +18,7 @@ namespace {
 // has not ended after RzTest::kHangMs, -2 when it cannot be started.
 int RunHost(const wchar_t* mode)
 {
-    Common::UniqueHandle child =
-        RzTest::StartProcess(L"\"" + RzTest::ProgramFolder() + L"rz_unload_host.exe\" " + mode);
+    Common::UniqueHandle child = RzTest::StartBeside(L"rz_unload_host.exe", mode);
     if (!child)
         return -2;
     if (WaitForSingleObject(child.Get(), RzTest::kHangMs) != WAIT_OBJECT_0) {

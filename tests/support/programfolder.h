@@ -61,4 +61,21 @@ inline Common::UniqueHandle StartProcess(std::wstring commandLine)
     return Common::UniqueHandle(process.hProcess);
 }
 
+// Starts a program of the test's folder with the given arguments, as StartProcess.
+inline Common::UniqueHandle StartBeside(const wchar_t* program, const std::wstring& arguments)
+{
+    return StartProcess(L"\"" + ProgramFolder() + program + L"\" " + arguments);
+}
+
+// The process's exit code once it has ended; a process that has not ended after a wait
+// only a hang reaches is ended with code 253.
+inline DWORD WaitForExit(const Common::UniqueHandle& process)
+{
+    DWORD code = 259;
+    if (WaitForSingleObject(process.Get(), 120000) != WAIT_OBJECT_0)
+        TerminateProcess(process.Get(), 253);
+    GetExitCodeProcess(process.Get(), &code);
+    return code;
+}
+
 } // namespace RzTest

@@ -6,8 +6,7 @@
 // A child that a test program leaves running ends with that program, however it ends.
 TEST(StartProcess, ChildEndsWithTheProgramThatStartedIt)
 {
-    const Common::UniqueHandle starter =
-        RzTest::StartProcess(L"\"" + RzTest::ProgramFolder() + L"childstarter.exe\" start");
+    const Common::UniqueHandle starter = RzTest::StartBeside(L"childstarter.exe", L"start");
     ASSERT_TRUE(starter) << GetLastError();
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(starter.Get(), RzTest::kHangMs));
     DWORD childId = 0;

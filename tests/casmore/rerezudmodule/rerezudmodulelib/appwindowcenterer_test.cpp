@@ -55,8 +55,7 @@ bool RequestEventExists()
 // Runs the signalling helper in a process of its own; returns its exit code.
 DWORD SignalFromOtherProcess(const std::wstring& eventName)
 {
-    Common::UniqueHandle process =
-        RzTest::StartProcess(L"\"" + RzTest::ProgramFolder() + L"rz_signal_event.exe\" " + eventName);
+    Common::UniqueHandle process = RzTest::StartBeside(L"rz_signal_event.exe", eventName);
     if (!process)
         return 0xFFFFFFFF;
     DWORD code = 0xFFFFFFFE;

@@ -101,9 +101,8 @@ TEST_F(StoreConcurrencyTest, AnotherProcessReadingSeesTheOldOrTheNewFileWhole)
     Common::UniqueHandle stop(CreateEventW(nullptr, TRUE, FALSE, eventName.c_str()));
     Common::UniqueHandle ready(CreateEventW(nullptr, TRUE, FALSE, (eventName + L"-ready").c_str()));
     ASSERT_TRUE(stop && ready);
-    std::wstring command = L"\"" + RzTest::ProgramFolder() + L"listreader.exe" + L"\" \"" + Path(L"render.txt") + L"\" " +
-                           eventName + L" " + versionA + L" " + versionB;
-    Common::UniqueHandle child = RzTest::StartProcess(command);
+    Common::UniqueHandle child = RzTest::StartBeside(
+        L"listreader.exe", L"\"" + Path(L"render.txt") + L"\" " + eventName + L" " + versionA + L" " + versionB);
     ASSERT_TRUE(child) << GetLastError();
 
     if (WaitForSingleObject(ready.Get(), 30000) != WAIT_OBJECT_0) {

@@ -2,6 +2,7 @@
 #include "casmore/rerezudmodule/rerezudmodulelib/source/textfilestore.h"
 
 #include "tests/casmore/rerezudmodule/rerezudmodulelib/listfiles.h"
+#include "tests/support/programfolder.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>

@@ -1,7 +1,5 @@
 #include "tests/casmore/rerezudmodule/rerezudmodulelib/listfiles.h"
 
-#include "tests/support/programfolder.h"
-
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -70,20 +68,6 @@ DataFolderGuard::~DataFolderGuard()
     if (Exists(m_saved))
         std::filesystem::rename(m_saved, Trimmed(m_folder), ec);
     EXPECT_FALSE(Exists(m_saved)) << "the data folder was not put back";
-}
-
-Common::UniqueHandle StartBeside(const wchar_t* program, const std::wstring& arguments)
-{
-    return StartProcess(L"\"" + ProgramFolder() + program + L"\" " + arguments);
-}
-
-DWORD WaitForExit(const Common::UniqueHandle& process)
-{
-    DWORD code = 259;
-    if (WaitForSingleObject(process.Get(), 120000) != WAIT_OBJECT_0)
-        TerminateProcess(process.Get(), 253);
-    GetExitCodeProcess(process.Get(), &code);
-    return code;
 }
 
 ListRetry ShortRetry(ListRetry::SleepFunction pause)

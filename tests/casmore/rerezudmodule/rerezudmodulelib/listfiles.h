@@ -1,7 +1,6 @@
 #pragma once
 
 #include "casmore/rerezudmodule/rerezudmodulelib/source/listretry.h"
-#include "common/uniqueresource.h"
 
 #include <optional>
 #include <string>
@@ -17,13 +16,6 @@ bool Exists(const std::wstring& path);
 // pauses (1 and 10 ms, as the store's own) given to pause in place of a sleep. Time
 // passes on the waits' clock only in the pauses, by what each asked for.
 ListRetry ShortRetry(ListRetry::SleepFunction pause = [](uint32_t) {});
-
-// Starts a program of the test's folder with the given arguments; an invalid handle when
-// it cannot be started (GetLastError tells why).
-Common::UniqueHandle StartBeside(const wchar_t* program, const std::wstring& arguments);
-// The process's exit code once it has ended; a process that has not ended after a wait
-// only a hang reaches is ended with code 253.
-DWORD WaitForExit(const Common::UniqueHandle& process);
 
 // Gives the test C:\ProgramData\Quellan\ to itself: what was there is moved aside for the
 // test's lifetime and put back afterwards, also after a run that died half-way.
